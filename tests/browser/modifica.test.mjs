@@ -1,0 +1,119 @@
+// The page writing its sources (`scenario preview --edit`), in Chromium
+// against the real server: a drag writes the file, a file changed on disk
+// meanwhile refuses the edit, the page's undo gives the bytes back, a time
+// dragged agrees with `check`, and forged requests change nothing.
+// Env: ANTEPRIMA_URL, ANTEPRIMA_SORGENTI (the folder served),
+// ANTEPRIMA_PROGRAMMA (scenario, to run check) and ANTEPRIMA_WINE if any.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { avviaBrowser, CHROMIUM } from './browser.mjs';
+import { esito, pronta, ridisegnata, spostaOrario, spostaStazione } from './trascina.mjs';
+
+if (!fs.existsSync(CHROMIUM) || !process.env.ANTEPRIMA_URL) {
+  console.log('SALTATO: manca Chromium o ANTEPRIMA_URL');
+  process.exit(77);
+}
+const url = new URL(process.env.ANTEPRIMA_URL);
+const cartella = process.env.ANTEPRIMA_SORGENTI;
+const treno = path.join(cartella, 'FerziaPS-Calvorano_24617-.txt');
+const linea = path.join(cartella, 'FerziaPS-Calvorano_linea.txt');
+const leggi = (f) => fs.readFileSync(f, 'latin1');
+// Whole, as an editor saves: the server never reads half a file.
+const scrivi = (f, t) => { fs.writeFileSync(f + '.nuovo', t, 'latin1'); fs.renameSync(f + '.nuovo', f); };
+const riga = (t, n) => t.split('\r\n')[n - 1];
+const ATTESA = { timeout: 30000 };
+
+let browser, page, originale;
+before(async () => {
+  originale = leggi(treno);
+  browser = await avviaBrowser();
+  page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 900 });
+  await page.goto(url.href);
+  await pronta(page, 21700);
+});
+after(async () => browser?.close());
+
+test('a drag writes the line, live cell first; the page undoes it byte for byte', async () => {
+  const prima = await spostaStazione(page, 'GRUZO', 21800, { cella: 436 });
+  assert.equal((await esito(page)).esito, 'fatta');
+  await ridisegnata(page, prima, 'GRUZO', 21800);
+  const dopo = leggi(treno);
+  assert.equal(dopo, originale.replace('stazione,   21600, 12,', 'stazione,   21800, 12,'));
+  await page.evaluate(() => { document.body.dataset.esitoModifica = ''; });
+  await page.click('#annulla-modifica');
+  assert.equal((await esito(page)).esito, 'fatta');
+  await page.waitForFunction(() => window.anteprima.voce('GRUZO')?.posizione === 21600, ATTESA);
+  assert.equal(leggi(treno), originale);
+});
+
+test('a time dragged to 14:52:00 is written in its fields, and check agrees with the page', async () => {
+  await pronta(page, 21700, 12000);
+  const prima = await spostaOrario(page, 'GRUZO', 14 * 3600 + 52 * 60);
+  assert.equal((await esito(page)).esito, 'fatta');
+  await page.waitForFunction((v) => document.body.dataset.versione !== v && window.anteprima.voce('GRUZO')?.t === 53520, ATTESA, prima);
+  assert.match(riga(leggi(treno), 24), /,\s+14,52, 0, GRUZO$/);
+  const rossa = await page.evaluate(() => document.querySelector('circle.fermata[data-nome="GRUZO"]').classList.contains('ritardo'));
+  const wine = process.env.ANTEPRIMA_WINE;
+  const args = ['check', wine ? 'Z:' + cartella.replace(/\//g, '\\') : cartella, 'FerziaPS-Calvorano', '24617'];
+  const r = wine ? spawnSync(wine, [process.env.ANTEPRIMA_PROGRAMMA, ...args], { encoding: 'latin1' })
+    : spawnSync(process.env.ANTEPRIMA_PROGRAMMA, args, { encoding: 'latin1' });
+  const avvisa = /-\.txt:24: avviso: .*GRUZO/.test(r.stdout + r.stderr);
+  assert.equal(rossa, avvisa, r.stdout + r.stderr);
+  scrivi(treno, originale);
+  await page.waitForFunction(() => window.anteprima.voce('GRUZO')?.t === 53451, ATTESA);
+});
+
+test('a file changed on disk during the drag refuses the edit, and the page says why', async () => {
+  await pronta(page, 21700);
+  const altro = originale.replace('stazione,   21600, 12,  300', 'stazione,   21600, 13,  300');
+  await spostaStazione(page, 'GRUZO', 21800, { aMeta: () => scrivi(treno, altro) });
+  const e = await esito(page);
+  assert.equal(e.esito, 'rifiutata');
+  assert.match(e.testo, /rifiutata: .*(cambiato|versione|non è più)/);
+  assert.equal(leggi(treno), altro);
+  scrivi(treno, originale);
+});
+
+// A request as a page elsewhere or a careless script would send it.
+function manda(corpo, { chiave = url.searchParams.get('t'), origine = url.origin, tipo = 'application/json' } = {}) {
+  return new Promise((fatto) => {
+    const q = http.request({ host: url.hostname, port: url.port, method: 'POST', path: `/modifica?t=${chiave}`,
+      headers: { Origin: origine, 'Content-Type': tipo } }, (r) => { r.resume(); fatto(r.statusCode); });
+    q.on('error', (e) => fatto(e.code));
+    q.end(corpo);
+  });
+}
+
+test('forged requests change nothing and the server goes on', async () => {
+  // The server's document is the file restored by the test before.
+  await page.waitForFunction(async (t) => {
+    const d = await fetch('dati' + location.search).then((r) => r.json());
+    return d.oggetti?.find((o) => o.nome === 'GRUZO')?.testo === t;
+  }, { ...ATTESA, polling: 100 }, riga(originale, 24));
+  const prima = [leggi(treno), leggi(linea)];
+  const elenco = fs.readdirSync(cartella).sort();
+  const doc = await page.evaluate(() => fetch('dati' + location.search).then((r) => r.json()));
+  const gruzo = doc.oggetti.find((o) => o.nome === 'GRUZO');
+  const buona = { intento: 'sposta', versione: doc.versione, file: gruzo.file, riga: 24, testo: gruzo.testo, posizione: 22000 };
+  const casi = [
+    [buona, { chiave: 'ab'.repeat(16) }, 403],
+    [buona, { origine: 'http://esempio.invalid' }, 403],
+    [buona, { tipo: 'text/plain' }, 415],
+    [{ ...buona, testo: gruzo.testo.replace('GRUZO', 'GRUZ0') }, {}, 409],
+    [{ ...buona, riga: 23 }, {}, 409],
+    [{ ...buona, intento: 'rinomina' }, {}, 400],
+    [{ ...buona, versione: doc.versione - 1 }, {}, 409],
+    [{ ...buona, file: gruzo.file.replace('-.txt', '_note.txt') }, {}, 400],
+    [{ ...buona, scritta: 'x'.repeat(8000) }, {}, 413],
+  ];
+  for (const [corpo, come, stato] of casi) assert.equal(await manda(JSON.stringify(corpo), come), stato, JSON.stringify(come));
+  assert.deepEqual([leggi(treno), leggi(linea)], prima);
+  assert.deepEqual(fs.readdirSync(cartella).sort(), elenco);
+  const ancora = await page.evaluate(() => fetch('dati' + location.search).then((r) => r.status));
+  assert.equal(ancora, 200);
+});
