@@ -23,6 +23,7 @@
 #include "tool/bozza/mappa.h"
 #include "tool/bozza/markup_xml.h"
 #include "tool/bozza/percorso.h"
+#include "tool/bozza/pianta.h"
 #include "tool/bozza/resoconto.h"
 #include "tool/bozza/stesura.h"
 #include "tool/compilati/compilati.h"
@@ -67,12 +68,12 @@ double nodi_dalla_pianta(const esito_bozza& e) {
   EXPECT_NO_THROW(compilato_da_memoria(c.compilati, "L", "1", s));
   const double r = p.rotta * kPi / 180;
   std::vector<punto> pianta;  // east, north from the origin
-  for (size_t i = 0; i <= static_cast<size_t>(e.b.lunghezza) + 50; ++i)
+  for (size_t i = 0; i <= static_cast<size_t>(e.b.pianta.lunghezza) + 50; ++i)
     pianta.push_back({s.pianta.x(i) * std::cos(r) + s.pianta.y(i) * std::sin(r),
                       -s.pianta.x(i) * std::sin(r) + s.pianta.y(i) * std::cos(r)});
   double peggio = 0;
   size_t da = 0;
-  for (const coordinate& n : e.b.dove_nodi) {
+  for (const coordinate& n : e.b.pianta.dove_nodi) {
     double d, est, nord;
     EXPECT_TRUE(geodetica({p.lat, p.lon}, n, d, est, nord));
     const punto q = {d * est, d * nord};
@@ -94,14 +95,14 @@ double nodi_dalla_pianta(const esito_bozza& e) {
 // The signed turn of the drafted curves, degrees (right positive).
 double svolta(const esito_bozza& e) {
   double r = 0;
-  for (const curva_bozza& c : e.b.t.curve)
+  for (const curva_bozza& c : e.b.pianta.t.curve)
     r -= curvatura_classe(c.classe, c.sinistra) * static_cast<double>(c.lunghezza);
   return r * 180 / kPi;
 }
 
 int classe_massima(const esito_bozza& e) {
   int m = 0;
-  for (const curva_bozza& c : e.b.t.curve) m = std::max(m, c.classe);
+  for (const curva_bozza& c : e.b.pianta.t.curve) m = std::max(m, c.classe);
   return m;
 }
 
@@ -318,15 +319,15 @@ TEST(BozzaMappaVera, ErfurtWeimarOnTheTrackWithItsStationsPostsAndHeights) {
     auto i = std::find(e.b.strada.nodi.begin(), e.b.strada.nodi.end(), x.nodo);
     ASSERT_NE(i, e.b.strada.nodi.end()) << x.nome;
     const auto n = static_cast<size_t>(i - e.b.strada.nodi.begin());
-    EXPECT_LE(std::abs(posizione_nodo(e.b, n) - x.posizione), 25) << x.nome;
+    EXPECT_LE(std::abs(posizione_nodo(e.b.pianta, n) - x.posizione), 25) << x.nome;
   }
   // Weimar at its stop, the line run on past it along the rails as far as
   // its zone reaches.
   const stazione_bozza& w = e.b.stazioni.back();
-  EXPECT_LE(std::abs(w.posizione - posizione_nodo(e.b, e.b.strada.tappe.back())), 25);
+  EXPECT_LE(std::abs(w.posizione - posizione_nodo(e.b.pianta, e.b.strada.tappe.back())), 25);
   EXPECT_EQ(w.lunghezza, 400);
   EXPECT_LE(regole::zona_della_stazione(w.tipo, w.posizione, w.lunghezza, false).fine,
-            e.b.lunghezza);
+            e.b.pianta.lunghezza);
   // Compiles with code 0, and check says nothing: no marker replaced, the
   // signals that moved or went for it named in the report with their nodes.
   esito_compilazione c = compila(e);
@@ -352,14 +353,15 @@ TEST(BozzaMappaVera, ErfurtWeimarOnTheTrackWithItsStationsPostsAndHeights) {
   EXPECT_GT(ic, regole::corsa_minima(s.celle, da, a));
   // The posts count down (Halle is km 0): three are out of place in the
   // map; the others within what their own scatter allows.
-  EXPECT_TRUE(e.b.km_all_indietro);
+  EXPECT_TRUE(e.b.chilometri.all_indietro);
   std::vector<int64_t> fuori;
-  for (size_t j = 0; j < e.b.cippi.size(); ++j) {
-    if (e.b.cippi[j].fuori_posto) {
-      fuori.push_back(e.b.cippi[j].id);
+  for (size_t j = 0; j < e.b.chilometri.cippi.size(); ++j) {
+    if (e.b.chilometri.cippi[j].fuori_posto) {
+      fuori.push_back(e.b.chilometri.cippi[j].id);
       continue;
     }
-    EXPECT_LE(std::llabs(-e.f.km_cippi[j] - e.b.cippi[j].metri), 50) << e.b.cippi[j].testo;
+    EXPECT_LE(std::llabs(-e.f.km_cippi[j] - e.b.chilometri.cippi[j].metri), 50)
+        << e.b.chilometri.cippi[j].testo;
   }
   EXPECT_EQ(fuori, (std::vector<int64_t>{2028407287, 2934861386, 9890707668}));
   EXPECT_LE(e.f.scarto_quote, 10);
@@ -378,8 +380,8 @@ TEST(BozzaMappaVera, ErfurtHalleBothWaysOnTheTrackAndFlatPastTheTile) {
     EXPECT_LE(e.f.scarto_medio, 1.5) << via.size();
     EXPECT_LE(e.f.scarto_nodi, 5) << via.size();
     EXPECT_TRUE(ha_avviso(e, "nessuna tessera da"));
-    EXPECT_EQ(e.b.pendenze.back().valore, 0);
-    EXPECT_GT(e.b.lunghezza, via.empty() ? 90000 : 105000);
+    EXPECT_EQ(e.b.pendenze.punti.back().valore, 0);
+    EXPECT_GT(e.b.pianta.lunghezza, via.empty() ? 90000 : 105000);
     // The posts jump (the high-speed line's, then Halle's lines) or drift
     // more than three reference points can follow: the report says so.
     EXPECT_NE(resoconto_testo(e, {}).find("tre punti di riferimento non bastano"),
@@ -400,7 +402,7 @@ TEST(BozzaMappeFatteAMano, CirclesCurvesAndNodesFarApart) {
   EXPECT_LE(classe_massima(c), 5);
   EXPECT_LE(c.f.scarto_massimo, 0.6);
   int64_t classe4 = 0;
-  for (const curva_bozza& x : c.b.t.curve) classe4 += x.classe == 4 ? x.lunghezza : 0;
+  for (const curva_bozza& x : c.b.pianta.t.curve) classe4 += x.classe == 4 ? x.lunghezza : 0;
   EXPECT_GT(classe4, 1000);  // of the arc's 1571 m
   const esito_bozza s =
       bozza_di("esse.osm", "Inizio", "Fine");  // 40° right, R 500; 40° left, R 1000
@@ -453,8 +455,8 @@ void controlla_pulita(const esito_bozza& e, const std::string& chi) {
 void zone_sulla_linea(const esito_bozza& e) {
   for (const stazione_bozza& s : e.b.stazioni) {
     const int64_t fine = regole::zona_della_stazione(s.tipo, s.posizione, s.lunghezza, false).fine;
-    EXPECT_LE(fine, e.b.lunghezza) << s.nome;
-    EXPECT_LE(regole::cella_fermata(fine).value_or(0) * 50, e.b.lunghezza) << s.nome;
+    EXPECT_LE(fine, e.b.pianta.lunghezza) << s.nome;
+    EXPECT_LE(regole::cella_fermata(fine).value_or(0) * 50, e.b.pianta.lunghezza) << s.nome;
   }
 }
 
@@ -502,7 +504,7 @@ TEST(BozzaMappeFatteAMano, TheTerminusWhereTheRailsEndSoonAfterIt) {
   if (!mappa_xml_disponibile()) GTEST_SKIP() << "la mappa fatta a mano è XML";
   const esito_bozza e = bozza_di("capolinea.osm", "Inizio", "Fine");
   ASSERT_EQ(e.errore, "");
-  EXPECT_NEAR(static_cast<double>(e.b.lunghezza), 2000, 2);
+  EXPECT_NEAR(static_cast<double>(e.b.pianta.lunghezza), 2000, 2);
   EXPECT_EQ(e.b.stazioni.back().posizione, 1900);
   zone_sulla_linea(e);
   controlla_pulita(e, "capolinea");
@@ -563,7 +565,7 @@ TEST(BozzaMappeFatteAMano, GradientsBridgeTheValleyAndFillAVoid) {
     scrivi_tessera(nome, vuoto);
     const esito_bozza e = bozza_di("ponte.osm", "Inizio", "Fine", {}, {nome});
     ASSERT_EQ(e.errore, "");
-    for (const punto_profilo& p : e.b.pendenze) EXPECT_NEAR(p.valore, 5, 1) << p.posizione;
+    for (const punto_profilo& p : e.b.pendenze.punti) EXPECT_NEAR(p.valore, 5, 1) << p.posizione;
     EXPECT_LE(e.f.scarto_quote, 10);
     int64_t dove = -1;
     EXPECT_EQ(ha_avviso(e, "vuoto nella tessera", &dove), vuoto);

@@ -7,6 +7,8 @@
 // are read as negative chainages, whose value is the posts'. A post whose
 // value does not follow its neighbours' (a slip of whoever tagged it) is
 // named and left out of the choice.
+#include "tool/bozza/chilometri.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -15,7 +17,7 @@
 #include "model/formato.h"
 #include "model/numeri.h"
 #include "model/regole.h"
-#include "tool/bozza/stesura.h"
+#include "tool/bozza/pianta.h"
 
 namespace bozza {
 
@@ -70,67 +72,69 @@ std::vector<run> dividi(const std::vector<int64_t>& d) {
 
 }  // namespace
 
-void disegna_chilometri(const mappa_osm& m, bozza_linea& b) {
+chilometri_bozza disegna_chilometri(const mappa_osm& m, const percorso& strada,
+                                    const pianta_bozza& pn) {
+  chilometri_bozza r;
   std::map<uint32_t, size_t> sulla_strada;
-  for (size_t k = b.strada.nodi.size(); k-- > 0;) sulla_strada[b.strada.nodi[k]] = k;
+  for (size_t k = strada.nodi.size(); k-- > 0;) sulla_strada[strada.nodi[k]] = k;
   for (const cippo_osm& c : m.cippi) {
     auto i = sulla_strada.find(c.nodo);
     if (i == sulla_strada.end()) continue;
-    const int64_t p = posizione_nodo(b, i->second);
-    if (p > b.lunghezza) continue;
-    b.cippi.push_back({m.nodi[c.nodo].id, p, c.metri, c.testo});
+    const int64_t p = posizione_nodo(pn, i->second);
+    if (p > pn.lunghezza) continue;
+    r.cippi.push_back({m.nodi[c.nodo].id, p, c.metri, c.testo});
   }
-  std::stable_sort(b.cippi.begin(), b.cippi.end(), [](const cippo_bozza& x, const cippo_bozza& y) {
+  std::stable_sort(r.cippi.begin(), r.cippi.end(), [](const cippo_bozza& x, const cippo_bozza& y) {
     return x.posizione < y.posizione;
   });
-  b.km = {};
-  if (b.cippi.empty()) return;
+  if (r.cippi.empty()) return r;
   // Counting down: most steps from one post to the next go down.
   int giu = 0;
-  for (size_t i = 1; i < b.cippi.size(); ++i)
-    giu += b.cippi[i].metri < b.cippi[i - 1].metri   ? 1
-           : b.cippi[i].metri > b.cippi[i - 1].metri ? -1
+  for (size_t i = 1; i < r.cippi.size(); ++i)
+    giu += r.cippi[i].metri < r.cippi[i - 1].metri   ? 1
+           : r.cippi[i].metri > r.cippi[i - 1].metri ? -1
                                                      : 0;
-  b.km_all_indietro = giu > 0;
+  r.all_indietro = giu > 0;
   std::vector<int64_t> tutti, d;
-  std::vector<size_t> buoni;  // the posts in place, by index in b.cippi
-  for (const cippo_bozza& c : b.cippi)
-    tutti.push_back((b.km_all_indietro ? -c.metri : c.metri) - c.posizione);
+  std::vector<size_t> buoni;  // the posts in place, by index in r.cippi
+  for (const cippo_bozza& c : r.cippi)
+    tutti.push_back((r.all_indietro ? -c.metri : c.metri) - c.posizione);
   for (size_t i = 0; i < tutti.size(); ++i) {
     std::vector<int64_t> v(
         tutti.begin() + static_cast<int64_t>(i >= kCippiVicini ? i - kCippiVicini : 0),
         tutti.begin() + static_cast<int64_t>(std::min(tutti.size(), i + kCippiVicini + 1)));
     std::nth_element(v.begin(), v.begin() + static_cast<int64_t>(v.size() / 2), v.end());
-    b.cippi[i].fuori_posto = v.size() >= 3 && std::llabs(tutti[i] - v[v.size() / 2]) > kFuoriPosto;
-    if (!b.cippi[i].fuori_posto) d.push_back(tutti[i]), buoni.push_back(i);
+    r.cippi[i].fuori_posto = v.size() >= 3 && std::llabs(tutti[i] - v[v.size() / 2]) > kFuoriPosto;
+    if (!r.cippi[i].fuori_posto) d.push_back(tutti[i]), buoni.push_back(i);
   }
-  if (d.empty()) return;
-  std::vector<run> r = dividi(d);
-  for (run& x : r) x.da = buoni[x.da];  // back to indices in b.cippi
+  if (d.empty()) return r;
+  std::vector<run> tratti = dividi(d);
+  for (run& x : tratti) x.da = buoni[x.da];  // back to indices in r.cippi
   // Each run's point stands before its first post: the first at 0, the
   // others at the multiple of 50 halfway from the post before.
   for (size_t k = 0; k < 3; ++k) {
-    const run& x = r[std::min(k, r.size() - 1)];
+    const run& x = tratti[std::min(k, tratti.size() - 1)];
     int64_t p = 0;
-    if (k > 0 && k < r.size()) {
-      const int64_t a = b.cippi[x.da - 1].posizione, c = b.cippi[x.da].posizione;
+    if (k > 0 && k < tratti.size()) {
+      const int64_t a = r.cippi[x.da - 1].posizione, c = r.cippi[x.da].posizione;
       p = std::clamp(arrotonda(a + c, 2 * kPassoKm) * kPassoKm, a + 1, c);
       p = (p + kPassoKm - 1) / kPassoKm * kPassoKm;
     } else if (k > 0) {
-      p = b.km[k - 1].posizione;  // unused: the same point again
+      p = r.km[k - 1].posizione;  // unused: the same point again
     }
-    b.km[k] = {p, p + x.scarto};
+    r.km[k] = {p, p + x.scarto};
   }
   // The largest position must be one point's alone, or the compile drops all three.
-  if (b.km[2].posizione == b.km[1].posizione) {
-    const int64_t p = b.km[2].posizione + kPassoKm;
-    b.km[2] = {p, b.km[2].progressiva + kPassoKm};
+  if (r.km[2].posizione == r.km[1].posizione) {
+    const int64_t p = r.km[2].posizione + kPassoKm;
+    r.km[2] = {p, r.km[2].progressiva + kPassoKm};
   }
+  return r;
 }
 
-int64_t progressiva_bozza(const bozza_linea& b, int64_t posizione) {
+int64_t progressiva_bozza(const chilometri_bozza& k, int64_t posizione) {
   std::vector<regole::tratto_km> t;
-  for (const riferimento_km& r : b.km) t.push_back({r.posizione, r.progressiva});
+  for (const riferimento_km& r : k.km) t.push_back({r.posizione, r.progressiva});
   std::stable_sort(t.begin(), t.end(), [](const regole::tratto_km& x, const regole::tratto_km& y) {
     return x.da < y.da;
   });

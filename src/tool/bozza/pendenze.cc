@@ -8,14 +8,15 @@
 // boundary and in whole per mille, each rounded toward the height its
 // stretch must reach from the height the gradients before it reached, so
 // roundings never add up.
+#include "tool/bozza/pendenze.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
 
-#include "model/regole.h"
 #include "model/formato.h"
 #include "model/numeri.h"
-#include "tool/bozza/stesura.h"
+#include "model/regole.h"
 
 namespace bozza {
 
@@ -27,16 +28,17 @@ constexpr double kAperta = 1e9;         // the band where the tile says nothing
 constexpr int64_t kTrattoMinimo = 200;  // metres between gradient points at least
 
 // The route's point at `u` metres along its nodes.
-coordinate sulla_strada(const mappa_osm& m, const bozza_linea& b, double u, size_t& k) {
-  const std::vector<double>& c = b.lungo_nodi;
+coordinate sulla_strada(const mappa_osm& m, const percorso& strada, const pianta_bozza& p, double u,
+                        size_t& k) {
+  const std::vector<double>& c = p.lungo_nodi;
   while (k + 2 < c.size() && c[k + 1] <= u) ++k;
-  const coordinate a = m.nodi[b.strada.nodi[k]].dove(), z = m.nodi[b.strada.nodi[k + 1]].dove();
+  const coordinate a = m.nodi[strada.nodi[k]].dove(), z = m.nodi[strada.nodi[k + 1]].dove();
   const double w = c[k + 1] > c[k] ? std::clamp((u - c[k]) / (c[k + 1] - c[k]), 0.0, 1.0) : 0;
   return {a.lat + w * (z.lat - a.lat), a.lon + w * (z.lon - a.lon)};
 }
 
 // Warns once for each run of samples that had no height for the same reason.
-void avvisa_mancanti(const std::vector<esito_quota>& e, bozza_linea& b) {
+void avvisa_mancanti(const std::vector<esito_quota>& e, int64_t lunghezza, avvisi_bozza& avvisi) {
   for (size_t i = 0; i < e.size();) {
     if (e[i] == esito_quota::trovata) {
       ++i;
@@ -45,16 +47,16 @@ void avvisa_mancanti(const std::vector<esito_quota>& e, bozza_linea& b) {
     size_t j = i;
     while (j < e.size() && e[j] == e[i]) ++j;
     const int64_t da = static_cast<int64_t>(i) * kPassoQuote;
-    const int64_t a = std::min(b.lunghezza, static_cast<int64_t>(j - 1) * kPassoQuote);
+    const int64_t a = std::min(lunghezza, static_cast<int64_t>(j - 1) * kPassoQuote);
     if (e[i] == esito_quota::vuoto)
-      b.avvisi.push_back({"vuoto nella tessera da " + dove(da) + " a " + dove(a) +
-                              ": le quote vi sono interpolate",
-                          "", da});
+      avvisi.push_back({"vuoto nella tessera da " + dove(da) + " a " + dove(a) +
+                            ": le quote vi sono interpolate",
+                        "", da});
     else
-      b.avvisi.push_back({"nessuna tessera da " + dove(da) + " a " + dove(a) +
-                              (j == e.size() ? ": pendenza piana fino alla fine"
-                                             : ": quote interpolate, o piane prima della prima"),
-                          "", da});
+      avvisi.push_back({"nessuna tessera da " + dove(da) + " a " + dove(a) +
+                            (j == e.size() ? ": pendenza piana fino alla fine"
+                                           : ": quote interpolate, o piane prima della prima"),
+                        "", da});
     i = j;
   }
 }
@@ -117,16 +119,16 @@ double altezza(const std::vector<vertice>& c, double x) {
 }
 
 // A gradient point at the cell boundary nearest each bend of the string.
-void scrivi_pendenze(const std::vector<vertice>& corda, bozza_linea& b) {
+void scrivi_pendenze(const std::vector<vertice>& corda, int64_t lunghezza, pendenze_bozza& b) {
   const int64_t passo = formato::kMetriCella;
   std::vector<int64_t> punti = {0};
   for (const vertice& v : corda) {
     const int64_t p = arrotonda(static_cast<int64_t>(std::nearbyint(v.x)), passo) * passo;
-    if (p >= punti.back() + kTrattoMinimo && p < b.lunghezza) punti.push_back(p);
+    if (p >= punti.back() + kTrattoMinimo && p < lunghezza) punti.push_back(p);
   }
   // The line's end closes the last stretch; one too short to round well joins the one before.
-  if (punti.size() > 1 && b.lunghezza - punti.back() < kTrattoMinimo) punti.pop_back();
-  if (b.lunghezza > punti.back()) punti.push_back(b.lunghezza);
+  if (punti.size() > 1 && lunghezza - punti.back() < kTrattoMinimo) punti.pop_back();
+  if (lunghezza > punti.back()) punti.push_back(lunghezza);
   int64_t quota_mm = b.quota_iniziale;
   for (size_t t = 0; t + 1 < punti.size(); ++t) {
     const int64_t lungo = punti[t + 1] - punti[t];
@@ -137,33 +139,37 @@ void scrivi_pendenze(const std::vector<vertice>& corda, bozza_linea& b) {
     if (2 * std::llabs(resto) > lungo) g += resto > 0 ? 1 : -1;
     g = std::clamp<int64_t>(g, regole::kPendenzaMinima, regole::kPendenzaMassima);
     quota_mm += g * lungo;
-    if (b.pendenze.empty() || b.pendenze.back().valore != g)
-      b.pendenze.push_back({punti[t], static_cast<int>(g)});
+    if (b.punti.empty() || b.punti.back().valore != g)
+      b.punti.push_back({punti[t], static_cast<int>(g)});
   }
-  if (b.pendenze.empty()) b.pendenze.push_back({0, 0});
+  if (b.punti.empty()) b.punti.push_back({0, 0});
 }
 
 }  // namespace
 
-void disegna_pendenze(const mappa_osm& m, const std::vector<tessera>& dem, bozza_linea& b) {
-  const size_t n = static_cast<size_t>((b.lunghezza + kPassoQuote - 1) / kPassoQuote) + 1;
+pendenze_bozza disegna_pendenze(const mappa_osm& m, const std::vector<tessera>& dem,
+                                const percorso& strada, const pianta_bozza& pn,
+                                avvisi_bozza& avvisi) {
+  pendenze_bozza b;
+  const int64_t lunghezza = pn.lunghezza;
+  const size_t n = static_cast<size_t>((lunghezza + kPassoQuote - 1) / kPassoQuote) + 1;
   b.quote.assign(n, NAN);
   b.sospese.assign(n, false);
   std::vector<esito_quota> e(n, esito_quota::fuori);
   size_t k = 0;
   for (size_t i = 0; i < n; ++i) {
-    const int64_t p = std::min(static_cast<int64_t>(i) * kPassoQuote, b.lunghezza);
-    const coordinate c = sulla_strada(m, b, b.t.lungo[static_cast<size_t>(p)], k);
-    const via_osm& v = m.vie[b.strada.vie[k]];
+    const int64_t p = std::min(static_cast<int64_t>(i) * kPassoQuote, lunghezza);
+    const coordinate c = sulla_strada(m, strada, pn, pn.t.lungo[static_cast<size_t>(p)], k);
+    const via_osm& v = m.vie[strada.vie[k]];
     b.sospese[i] = v.ponte || v.galleria;
     double q;
     e[i] = quota(dem, c, q);
     if (e[i] == esito_quota::trovata) b.quote[i] = q;
   }
   if (dem.empty())
-    b.avvisi.push_back({"nessuna tessera di quote (--dem): la linea è piana", "", 0});
+    avvisi.push_back({"nessuna tessera di quote (--dem): la linea è piana", "", 0});
   else
-    avvisa_mancanti(e, b);
+    avvisa_mancanti(e, lunghezza, avvisi);
   std::vector<double> piatte = b.quote;
   if (!tieni_piatto(piatte)) piatte.assign(n, 0.0);
   // The band: about the tile's heights, open over bridges, tunnels and
@@ -173,19 +179,19 @@ void disegna_pendenze(const mappa_osm& m, const std::vector<tessera>& dem, bozza
   for (size_t i = 0; i < n; ++i)
     if (!std::isnan(b.quote[i])) primo = std::min(primo, i), ultimo = i;
   for (size_t i = 0; i < n; ++i) {
-    x[i] = static_cast<double>(std::min(static_cast<int64_t>(i) * kPassoQuote, b.lunghezza));
+    x[i] = static_cast<double>(std::min(static_cast<int64_t>(i) * kPassoQuote, lunghezza));
     const bool tenuta = primo == n || i < primo || i > ultimo;
     const bool aperta = !tenuta && (b.sospese[i] || std::isnan(b.quote[i]));
     lo[i] = aperta ? -kAperta : piatte[i] - (tenuta ? 0 : kFascia);
     hi[i] = aperta ? kAperta : piatte[i] + (tenuta ? 0 : kFascia);
   }
-  b.pendenze.clear();
   b.quota_iniziale = static_cast<int64_t>(std::nearbyint(piatte[0] * 1000));
   if (n < 2 || x[n - 1] <= 0) {
-    b.pendenze.push_back({0, 0});
-    return;
+    b.punti.push_back({0, 0});
+    return b;
   }
-  scrivi_pendenze(corda_tesa(x, lo, hi, piatte[0], piatte[n - 1]), b);
+  scrivi_pendenze(corda_tesa(x, lo, hi, piatte[0], piatte[n - 1]), lunghezza, b);
+  return b;
 }
 
 }  // namespace bozza

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/regole.h"
+#include "tool/bozza/chilometri.h"
 #include "tool/bozza/testi.h"
 #include "tool/comune/json.h"
 
@@ -25,19 +26,19 @@ std::string n(int64_t v) {
 // The kilometre a post's own value is read as, against the one the line shows.
 int64_t differenza(const esito_bozza& e, size_t j) {
   const int64_t km = e.f.km_cippi[j];
-  return (e.b.km_all_indietro ? -km : km) - e.b.cippi[j].metri;
+  return (e.b.chilometri.all_indietro ? -km : km) - e.b.chilometri.cippi[j].metri;
 }
 
 std::string contenuto(const esito_bozza& e) {
   const bozza_linea& b = e.b;
   int classi[7] = {0, 0, 0, 0, 0, 0, 0};
-  for (const curva_bozza& c : b.t.curve) ++classi[c.classe];
+  for (const curva_bozza& c : b.pianta.t.curve) ++classi[c.classe];
   size_t principali = 0;
   for (const segnale_bozza& s : b.segnali) principali += s.principale;
-  std::string r = "Nei sorgenti: " + n(static_cast<int64_t>(b.t.curve.size())) + " curve (";
+  std::string r = "Nei sorgenti: " + n(static_cast<int64_t>(b.pianta.t.curve.size())) + " curve (";
   for (int c = 1; c <= 6; ++c) r += (c > 1 ? ", " : "classe ") + n(c) + ": " + n(classi[c]);
-  r += "), " + n(static_cast<int64_t>(b.pendenze.size())) + " punti di pendenza, " +
-       n(static_cast<int64_t>(b.cartelli_velocita.size())) + " cartelli di velocità, " +
+  r += "), " + n(static_cast<int64_t>(b.pendenze.punti.size())) + " punti di pendenza, " +
+       n(static_cast<int64_t>(b.velocita.cartelli.size())) + " cartelli di velocità, " +
        n(static_cast<int64_t>(b.segnali.size())) + " segnali (" +
        n(static_cast<int64_t>(principali)) + " principali), " +
        n(static_cast<int64_t>(b.stazioni.size())) + " stazioni, " +
@@ -95,24 +96,28 @@ std::string stazioni(const esito_bozza& e) {
 std::string chilometri(const esito_bozza& e) {
   const bozza_linea& b = e.b;
   std::string r = "Chilometri:";
-  if (b.cippi.empty()) return r + " nessun cippo sul percorso; la progressiva è la posizione\n";
-  r += " " + n(static_cast<int64_t>(b.cippi.size())) + " cippi sul percorso\n";
-  if (b.km_all_indietro)
+  if (b.chilometri.cippi.empty())
+    return r + " nessun cippo sul percorso; la progressiva è la posizione\n";
+  r += " " + n(static_cast<int64_t>(b.chilometri.cippi.size())) + " cippi sul percorso\n";
+  if (b.chilometri.all_indietro)
     r += "  i cippi contano all'indietro lungo la linea, e tre punti di riferimento contano solo "
          "in avanti: le progressive sono scritte negative, con il valore dei cippi\n";
   r += "  punti di riferimento:";
-  for (const riferimento_km& k : b.km)
+  for (const riferimento_km& k : b.chilometri.km)
     r += " " + dove(k.posizione) + " " + regole::testo_km(k.progressiva) + ";";
   r += "\n";
-  for (size_t j = 0; j < b.cippi.size(); ++j)
-    r += "  cippo " + b.cippi[j].testo + " (nodo " + n(b.cippi[j].id) + ") a " +
-         dove(b.cippi[j].posizione) + ": " + regole::testo_km(e.f.km_cippi[j]) + ", scarto " +
-         n(differenza(e, j)) + " m" +
-         (b.cippi[j].fuori_posto ? " (fuori posto: il suo valore non segue i vicini)" : "") + "\n";
+  for (size_t j = 0; j < b.chilometri.cippi.size(); ++j)
+    r += "  cippo " + b.chilometri.cippi[j].testo + " (nodo " + n(b.chilometri.cippi[j].id) +
+         ") a " + dove(b.chilometri.cippi[j].posizione) + ": " + regole::testo_km(e.f.km_cippi[j]) +
+         ", scarto " + n(differenza(e, j)) + " m" +
+         (b.chilometri.cippi[j].fuori_posto ? " (fuori posto: il suo valore non segue i vicini)"
+                                            : "") +
+         "\n";
   if (e.f.cippo_peggiore >= 0) {
     const size_t j = static_cast<size_t>(e.f.cippo_peggiore);
     const int64_t d = std::llabs(differenza(e, j));
-    r += "  il più lontano (fuori posto a parte): " + n(d) + " m (nodo " + n(b.cippi[j].id) + ")";
+    r += "  il più lontano (fuori posto a parte): " + n(d) + " m (nodo " +
+         n(b.chilometri.cippi[j].id) + ")";
     if (d > kSaltoCippi)
       r += ": i cippi saltano più di due volte, o scorrono più o meno della linea, e tre punti di "
            "riferimento non bastano";
@@ -126,25 +131,26 @@ std::string chilometri(const esito_bozza& e) {
 std::string resoconto_testo(const esito_bozza& e, const std::vector<std::string>& files) {
   const bozza_linea& b = e.b;
   std::string r = "Bozza da «" + b.tappe.front().nome + "» a «" + b.tappe.back().nome +
-                  "»: " + dove(b.lunghezza) + ", " + n(static_cast<int64_t>(b.strada.nodi.size())) +
-                  " nodi della mappa.\n";
+                  "»: " + dove(b.pianta.lunghezza) + ", " +
+                  n(static_cast<int64_t>(b.strada.nodi.size())) + " nodi della mappa.\n";
   // A detour is said before anything else: the draft may not be the line asked for.
   if (b.deviazione.presente) r += "ATTENZIONE: " + b.avvisi.front().testo + "\n";
   for (const std::string& f : files) r += "scritto " + f + "\n";
-  r += "Sulla mappa: il punto 0 della planimetria è a " + testo_reale(b.pn.origine.lat, 7) + ", " +
-       testo_reale(b.pn.origine.lon, 7) + "; il suo asse +y va a " + testo_reale(b.pn.rotta, 7) +
-       " gradi da nord (+x alla sua destra).\n";
+  r += "Sulla mappa: il punto 0 della planimetria è a " + testo_reale(b.pianta.pn.origine.lat, 7) +
+       ", " + testo_reale(b.pianta.pn.origine.lon, 7) + "; il suo asse +y va a " +
+       testo_reale(b.pianta.pn.rotta, 7) + " gradi da nord (+x alla sua destra).\n";
   r += contenuto(e) + scarti(e) + stazioni(e) + chilometri(e);
   r += "Quote: la pendenza più ripida è di " + n(e.f.pendenza_massima) +
        " per mille; le quote che le pendenze danno restano entro " + m(e.f.scarto_quote) +
        " dalla tessera (al più a " + dove(e.f.dove_quote) + "), fuori da ponti e gallerie.\n";
   r += "Avvisi: " + n(static_cast<int64_t>(b.avvisi.size())) + "\n";
   for (const avviso_bozza& a : b.avvisi)
-    r += "  " +
-         (a.posizione >= 0
-              ? dove(a.posizione) + " (" + regole::testo_km(progressiva_bozza(b, a.posizione)) + ")"
-              : std::string("-")) +
-         (a.oggetto.empty() ? "" : ", " + a.oggetto) + ": " + a.testo + "\n";
+    r +=
+        "  " +
+        (a.posizione >= 0 ? dove(a.posizione) + " (" +
+                                regole::testo_km(progressiva_bozza(b.chilometri, a.posizione)) + ")"
+                          : std::string("-")) +
+        (a.oggetto.empty() ? "" : ", " + a.oggetto) + ": " + a.testo + "\n";
   r += "check: " + (e.f.avvisi_check == 0 ? std::string("nessun avviso")
                                           : n(static_cast<int64_t>(e.f.avvisi_check)) + " avvisi");
   if (e.f.avvisi_marcatori > 0)
@@ -169,10 +175,10 @@ std::string resoconto_json(const esito_bozza& e, const std::vector<std::string>&
   }
   r += "\"files\":[";
   for (size_t i = 0; i < files.size(); ++i) r += (i ? "," : "") + json_testo(files[i]);
-  r += "],\"origine\":{\"lat\":" + testo_reale(b.pn.origine.lat, 7) +
-       ",\"lon\":" + testo_reale(b.pn.origine.lon, 7) +
-       "},\"rotta\":" + testo_reale(b.pn.rotta, 7) + ",\"lunghezza\":" + n(b.lunghezza) +
-       ",\"stazioni\":[";
+  r += "],\"origine\":{\"lat\":" + testo_reale(b.pianta.pn.origine.lat, 7) +
+       ",\"lon\":" + testo_reale(b.pianta.pn.origine.lon, 7) +
+       "},\"rotta\":" + testo_reale(b.pianta.pn.rotta, 7) +
+       ",\"lunghezza\":" + n(b.pianta.lunghezza) + ",\"stazioni\":[";
   for (size_t i = 0; i < b.stazioni.size(); ++i)
     r += std::string(i ? "," : "") + "{\"nome\":" + json_testo(b.stazioni[i].nome) +
          ",\"posizione\":" + n(b.stazioni[i].posizione) + ",\"orario\":" +
@@ -190,9 +196,9 @@ std::string resoconto_json(const esito_bozza& e, const std::vector<std::string>&
            ",\"marcia\":" + testo_reale(b.tratte[i].marcia, 1) +
            ",\"lento\":" + json_testo(b.tratte[i].lento) + "}";
   }
-  r += "],\"curve\":" + n(static_cast<int64_t>(b.t.curve.size())) +
-       ",\"pendenze\":" + n(static_cast<int64_t>(b.pendenze.size())) +
-       ",\"cartelli_velocita\":" + n(static_cast<int64_t>(b.cartelli_velocita.size())) +
+  r += "],\"curve\":" + n(static_cast<int64_t>(b.pianta.t.curve.size())) +
+       ",\"pendenze\":" + n(static_cast<int64_t>(b.pendenze.punti.size())) +
+       ",\"cartelli_velocita\":" + n(static_cast<int64_t>(b.velocita.cartelli.size())) +
        ",\"segnali\":" + n(static_cast<int64_t>(b.segnali.size())) +
        ",\"cartelli\":" + n(static_cast<int64_t>(b.cartelli.size())) +
        ",\"scarto_massimo\":" + testo_reale(f.scarto_massimo, 2) +
@@ -202,14 +208,15 @@ std::string resoconto_json(const esito_bozza& e, const std::vector<std::string>&
   for (size_t i = 0; i < f.stretti.size(); ++i)
     r += std::string(i ? "," : "") + "{\"da\":" + n(f.stretti[i].da) +
          ",\"a\":" + n(f.stretti[i].a) + ",\"raggio\":" + testo_reale(f.stretti[i].raggio, 0) + "}";
-  r += "],\"chilometri_all_indietro\":" + std::string(b.km_all_indietro ? "true" : "false") +
-       ",\"cippi\":[";
-  for (size_t j = 0; j < b.cippi.size(); ++j)
-    r += std::string(j ? "," : "") + "{\"nodo\":" + n(b.cippi[j].id) +
-         ",\"testo\":" + json_testo(b.cippi[j].testo) +
-         ",\"posizione\":" + n(b.cippi[j].posizione) + ",\"progressiva\":" + n(f.km_cippi[j]) +
-         ",\"scarto\":" + n(differenza(e, j)) +
-         ",\"fuori_posto\":" + (b.cippi[j].fuori_posto ? "true" : "false") + "}";
+  r +=
+      "],\"chilometri_all_indietro\":" + std::string(b.chilometri.all_indietro ? "true" : "false") +
+      ",\"cippi\":[";
+  for (size_t j = 0; j < b.chilometri.cippi.size(); ++j)
+    r += std::string(j ? "," : "") + "{\"nodo\":" + n(b.chilometri.cippi[j].id) +
+         ",\"testo\":" + json_testo(b.chilometri.cippi[j].testo) +
+         ",\"posizione\":" + n(b.chilometri.cippi[j].posizione) +
+         ",\"progressiva\":" + n(f.km_cippi[j]) + ",\"scarto\":" + n(differenza(e, j)) +
+         ",\"fuori_posto\":" + (b.chilometri.cippi[j].fuori_posto ? "true" : "false") + "}";
   r += "],\"pendenza_massima\":" + n(f.pendenza_massima) +
        ",\"scarto_quote\":" + testo_reale(f.scarto_quote, 2) + ",\"avvisi\":[";
   for (size_t i = 0; i < b.avvisi.size(); ++i)

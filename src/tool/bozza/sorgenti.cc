@@ -54,12 +54,13 @@ std::string campo_testo(const std::string& utf8, std::vector<avviso_bozza>& avvi
 std::vector<sezione_sorgente> sezioni_linea(const bozza_linea& b) {
   sezione_sorgente g{"[generale]", {}}, c{"[curve]", {}}, p{"[pendenze]", {}}, m{"[montagne]", {}},
       v{"[cartelli]", {}}, i{"[indicazioni]", {}};
-  g.righe.push_back(riga("lunghezza percorso", {n(b.lunghezza)}, "lunghezza percorso"));
+  g.righe.push_back(riga("lunghezza percorso", {n(b.pianta.lunghezza)}, "lunghezza percorso"));
   const char* chiavi[] = {"progressiva chilometrica uno", "progressiva chilometrica due",
                           "progressiva chilometrica tre"};
   for (size_t k = 0; k < 3; ++k)
-    g.righe.push_back(riga(chiavi[k], {n(b.km[k].posizione), n(b.km[k].progressiva), "0"},
-                           "progressiva chilometrica"));
+    g.righe.push_back(
+        riga(chiavi[k], {n(b.chilometri.km[k].posizione), n(b.chilometri.km[k].progressiva), "0"},
+             "progressiva chilometrica"));
   g.righe.push_back(riga("sfondo uno", {"1"}, "sfondo"));
   g.righe.push_back(riga("sfondo due", {"0"}, "sfondo"));
   g.righe.push_back(riga("sfondo tre", {"0"}, "sfondo"));
@@ -67,12 +68,12 @@ std::vector<sezione_sorgente> sezioni_linea(const bozza_linea& b) {
   static const char* kCurve[2][7] = {
       {"", "curvad1", "curvad2", "curvad3", "curvad4", "curvad5", "curvad6"},
       {"", "curvas1", "curvas2", "curvas3", "curvas4", "curvas5", "curvas6"}};
-  for (const curva_bozza& x : b.t.curve)
+  for (const curva_bozza& x : b.pianta.t.curve)
     c.righe.push_back(
         riga(kCurve[x.sinistra][x.classe], {n(x.inizio), n(x.lunghezza)}, "curva", x.inizio));
-  for (const punto_profilo& x : b.pendenze)
+  for (const punto_profilo& x : b.pendenze.punti)
     p.righe.push_back(riga("pendenza", {n(x.posizione), n(x.valore)}, "pendenza", x.posizione));
-  for (const punto_profilo& x : b.cartelli_velocita) {
+  for (const punto_profilo& x : b.velocita.cartelli) {
     const std::string s = n(x.valore);
     v.righe.push_back(riga("indicatori_vmax", {n(x.posizione), s, s, s, "0", "", "", "", "0"},
                            "indicatori_vmax", x.posizione));
@@ -108,7 +109,7 @@ std::vector<sezione_sorgente> sezioni_treno(const bozza_linea& b, const scelte_b
   g.righe.push_back(riga("sabbia", {"30"}, "sabbia"));
   g.righe.push_back(riga("orologio", {n(t0 / 3600), n(t0 / 60 % 60), n(t0 % 60)}, "orologio"));
   a.righe.push_back(riga("aderenza", {"0", "90"}, "aderenza", 0));
-  for (const punto_profilo& x : b.velocita)
+  for (const punto_profilo& x : b.velocita.limiti)
     v.righe.push_back(riga("velocita", {n(x.posizione), n(x.valore)}, "velocita", x.posizione));
   for (size_t k = 0; k < b.stazioni.size(); ++k) {
     const stazione_bozza& x = b.stazioni[k];
@@ -140,11 +141,12 @@ std::vector<avviso_bozza> scrivi_sorgenti(const bozza_linea& b, const scelte_boz
   // The credits of what the draft is made of, for whoever is given it.
   std::vector<std::string> prima = {
       "Bozza dalla mappa OpenStreetMap (dati (c) OpenStreetMap contributors; licenza ODbL 1.0)"};
-  if (std::any_of(b.quote.begin(), b.quote.end(), [](double q) { return !std::isnan(q); }))
+  if (std::any_of(b.pendenze.quote.begin(), b.pendenze.quote.end(),
+                  [](double q) { return !std::isnan(q); }))
     prima.push_back("Quote dalle tessere SRTM (NASA/USGS; pubblico dominio)");
-  prima.push_back(std::string(kChiaveOrigine) + ", " + testo_reale(b.pn.origine.lat, 7) + ", " +
-                  testo_reale(b.pn.origine.lon, 7));
-  prima.push_back(std::string(kChiaveRotta) + ", " + testo_reale(b.pn.rotta, 7));
+  prima.push_back(std::string(kChiaveOrigine) + ", " + testo_reale(b.pianta.pn.origine.lat, 7) +
+                  ", " + testo_reale(b.pianta.pn.origine.lon, 7));
+  prima.push_back(std::string(kChiaveRotta) + ", " + testo_reale(b.pianta.pn.rotta, 7));
   linea = componi(prima, l);
   std::vector<std::string> crediti;
   if (!b.credito_orario.empty()) crediti.push_back(testo::a_1252(b.credito_orario));

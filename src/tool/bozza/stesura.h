@@ -89,39 +89,57 @@ struct deviazione_percorso {
   bool presente = false;              // longer than the draft takes for a route
 };
 
-struct bozza_linea {
-  // The route on the map.
-  percorso strada;
-  std::vector<luogo> tappe;
+using avvisi_bozza = std::vector<avviso_bozza>;
+
+// The route placed on the plan: what every later stage measures along.
+struct pianta_bozza {
   std::vector<double> lungo_nodi;     // each route node's length along the track
   std::vector<coordinate> dove_nodi;  // and where it is on the map
-  // The plan.
   piano pn;
   tracciato t;
   bersaglio guida;
   int64_t lunghezza = 0;
-  // The entries.
-  std::vector<punto_profilo> pendenze, velocita, cartelli_velocita;
-  std::vector<stazione_bozza> stazioni;
-  std::vector<segnale_bozza> segnali;
-  std::vector<cartello_bozza> cartelli;
+};
+
+// The limits along the line (the train's) and the boards that show them (the line's).
+struct velocita_bozza {
+  std::vector<punto_profilo> limiti, cartelli;
+};
+
+struct chilometri_bozza {
   std::array<riferimento_km, 3> km{};
   std::vector<cippo_bozza> cippi;
-  bool km_all_indietro = false;
-  std::vector<avviso_bozza> avvisi;
-  deviazione_percorso deviazione;
-  // A draft from a timetable: the trip's stops, one per place, its legs,
-  // and the feed's credit.
-  std::vector<fermata_orario> orario;
-  std::vector<tratta_orario> tratte;
-  std::string credito_orario;
-  // The track cells that hold an object already, and what.
-  std::map<int64_t, std::string> celle;
-  // What the gradients were drawn from: the tile's height every 10 m of the
-  // plan (NaN where none) and whether that metre is on a bridge or in a tunnel.
+  bool all_indietro = false;
+};
+
+// The gradients and what they were drawn from: the tile's height every 10 m
+// of the plan (NaN where none) and whether that metre is on a bridge or in a
+// tunnel.
+struct pendenze_bozza {
+  std::vector<punto_profilo> punti;
   std::vector<double> quote;
   std::vector<bool> sospese;
   int64_t quota_iniziale = 0;  // millimetres, where the gradients start from
+};
+
+// The draft, each stage's result in the order the stages run.
+struct bozza_linea {
+  std::vector<luogo> tappe;
+  // A draft from a timetable: the trip's stops, one per place, its legs,
+  // and the feed's credit.
+  std::vector<fermata_orario> orario;
+  std::string credito_orario;
+  percorso strada;
+  pianta_bozza pianta;
+  deviazione_percorso deviazione;
+  std::vector<stazione_bozza> stazioni;
+  velocita_bozza velocita;
+  chilometri_bozza chilometri;
+  std::vector<cartello_bozza> cartelli;
+  std::vector<segnale_bozza> segnali;
+  pendenze_bozza pendenze;
+  std::vector<tratta_orario> tratte;
+  avvisi_bozza avvisi;  // every stage's, in order
 };
 
 // A stretch the plan cannot follow: the track bends tighter than the
@@ -151,35 +169,8 @@ struct misure {
   size_t avvisi_marcatori = 0;           // of which markers overwritten (signals close together)
 };
 
-// The route's nodes on the plan, the plan fitted to them.
-void disegna_pianta(const mappa_osm& m, bozza_linea& b);
-// Where a route node stands on the plan.
-int64_t posizione_nodo(const bozza_linea& b, size_t k);
 // The km text of a warning at a plan position ("12350 m").
 std::string dove(int64_t posizione);
-
-void disegna_pendenze(const mappa_osm& m, const std::vector<tessera>& dem, bozza_linea& b);
-void disegna_velocita(const mappa_osm& m, const scelte_bozza& s, bozza_linea& b);
-// Stations at their stops on the route, every zone and stop cell on the
-// line: the terminus at its stop with the zone the rails past it leave room for.
-void disegna_stazioni(const mappa_osm& m, bozza_linea& b);
-// How far past the terminus' stop the route runs on for its longest zone.
-double oltre_arrivo();
-// A route much longer than the straight lines between its places (--via out
-// of order?): the warning, first of all, or nothing.
-void avvisa_deviazione(const mappa_osm& m, bozza_linea& b);
-void disegna_segnali(const mappa_osm& m, bozza_linea& b);
-void disegna_chilometri(const mappa_osm& m, bozza_linea& b);
-// Level crossings as named signs, as many as the table has room for.
-void disegna_passaggi(const mappa_osm& m, bozza_linea& b);
-
-// Puts an object at a free cell: its own (the cell of position p), or one
-// up to two cells on, then back, with a warning; false (and a warning) when
-// none is free. `cosa` names it in the warnings.
-bool posa(bozza_linea& b, int64_t& p, const std::string& cosa, const std::string& oggetto);
-
-// The chainage the compiled reference points give at a position.
-int64_t progressiva_bozza(const bozza_linea& b, int64_t posizione);
 
 }  // namespace bozza
 
