@@ -34,6 +34,14 @@ using namespace bozza;
 
 namespace {
 
+// A value and its failure's words side by side, for the assertions.
+template <class T>
+bool preso(esito<T>&& e, T& v, std::string& perche) {
+  if (!e) return perche = e.errore().messaggio(), false;
+  v = std::move(*e);
+  return true;
+}
+
 std::string mappe(const std::string& nome) {
   return (fs::path(__FILE__).parent_path() / "dati" / "mappe" / nome).string();
 }
@@ -242,15 +250,15 @@ TEST(BozzaPercorso, NamesWithoutCaseAndAccentsAndTheNearestWhenNoneMatches) {
   std::string dati, e;
   ASSERT_TRUE(file::leggi(mappe("vde8.2-rail.osm.pbf"), dati));
   mappa_osm m;
-  ASSERT_TRUE(leggi_mappa(dati, m, e)) << e;
+  ASSERT_TRUE(preso(leggi_mappa(dati), m, e)) << e;
   luogo l;
   for (const char* n : {"GROSSHERINGEN", "grossheringen", "Bad  Kosen", "bad kösen"}) {
-    EXPECT_TRUE(trova_luogo(m, n, l, e)) << n << ": " << e;
+    EXPECT_TRUE(preso(trova_luogo(m, n), l, e)) << n << ": " << e;
   }
   EXPECT_EQ(l.nome, "Bad Kösen");
-  EXPECT_FALSE(trova_luogo(m, "Weimr", l, e));
+  EXPECT_FALSE(preso(trova_luogo(m, "Weimr"), l, e));
   EXPECT_NE(e.find("i nomi più vicini: «Weimar»"), std::string::npos) << e;
-  EXPECT_FALSE(trova_luogo(m, "halle", l, e));
+  EXPECT_FALSE(preso(trova_luogo(m, "halle"), l, e));
   EXPECT_NE(e.find("più nomi di fermata"), std::string::npos) << e;
   EXPECT_NE(e.find("«Halle Südstadt»"), std::string::npos) << e;
 }
@@ -278,7 +286,7 @@ TEST(BozzaMappa, StopsPlatformsAndLinesAsTheMapTagsThem) {
       "</osm>";
   mappa_osm m;
   std::string e;
-  ASSERT_TRUE(leggi_mappa(xml, m, e)) << e;
+  ASSERT_TRUE(preso(leggi_mappa(xml), m, e)) << e;
   ASSERT_EQ(m.fermate.size(), 3u);
   EXPECT_EQ(m.fermate[0].genere, genere_fermata::stazione);
   EXPECT_TRUE(di_treni(m.fermate[0]));
@@ -294,7 +302,7 @@ TEST(BozzaMappa, StopsPlatformsAndLinesAsTheMapTagsThem) {
   EXPECT_EQ(m.nodi[m.linee[0].fermate[0]].id, 3);
   // The list of stops: the station with its line, not the bus stops of its name.
   std::vector<fermata_elencata> v;
-  ASSERT_TRUE(elenca_fermate(m, "", v, e)) << e;
+  ASSERT_TRUE(preso(elenca_fermate(m, ""), v, e)) << e;
   ASSERT_EQ(v.size(), 1u);
   EXPECT_EQ(m.nodi[v[0].f->nodo].id, 3);
   EXPECT_EQ(v[0].linee, std::vector<std::string>{"RB 1"});
@@ -474,8 +482,8 @@ TEST(BozzaMappeFatteAMano, AStationBesideTheTrackIsPlacedOnIt) {
   mappa_osm m;
   std::string err;
   luogo l;
-  ASSERT_TRUE(leggi_file_mappa(mappe("accanto.osm"), m, err)) << err;
-  ASSERT_TRUE(trova_luogo(m, "Centrale", l, err)) << err;
+  ASSERT_TRUE(preso(mappa_da_file(mappe("accanto.osm")), m, err)) << err;
+  ASSERT_TRUE(preso(trova_luogo(m, "Centrale"), l, err)) << err;
   EXPECT_EQ(l.accanto.size(), 2u);  // one on each track
   const uint32_t inizio = d.b.strada.nodi.front();
   EXPECT_TRUE(std::binary_search(l.accanto.begin(), l.accanto.end(), inizio));
@@ -579,7 +587,7 @@ TEST(BozzaAltimetria, TilesByNameAndSizeInsideTheirArchive) {
   const std::string zip = leggi_tutto(mappe("N50E011.hgt.zip"));
   tessera t;
   std::string e;
-  ASSERT_TRUE(leggi_tessera("N50E011.hgt.zip", zip, t, e)) << e;
+  ASSERT_TRUE(preso(leggi_tessera("N50E011.hgt.zip", zip), t, e)) << e;
   EXPECT_EQ(t.lat0, 50);
   EXPECT_EQ(t.lon0, 11);
   EXPECT_EQ(t.lato, 1201);
@@ -587,11 +595,11 @@ TEST(BozzaAltimetria, TilesByNameAndSizeInsideTheirArchive) {
   EXPECT_EQ(quota({t}, {50.9724040, 11.0389126}, h), esito_quota::trovata);  // Erfurt Hbf
   EXPECT_NEAR(h, 198, 15);
   EXPECT_EQ(quota({t}, {51.4769686, 11.9866833}, h), esito_quota::fuori);  // Halle
-  EXPECT_FALSE(leggi_tessera("N50E011.hgt.zip", zip.substr(0, zip.size() - 30), t, e));
+  EXPECT_FALSE(preso(leggi_tessera("N50E011.hgt.zip", zip.substr(0, zip.size() - 30)), t, e));
   EXPECT_NE(e.find("non è un archivio zip leggibile"), std::string::npos) << e;
-  EXPECT_FALSE(leggi_tessera("quote.hgt", std::string(1201 * 1201 * 2, '\0'), t, e));
+  EXPECT_FALSE(preso(leggi_tessera("quote.hgt", std::string(1201 * 1201 * 2, '\0')), t, e));
   EXPECT_NE(e.find("il nome non dice l'angolo"), std::string::npos) << e;
-  EXPECT_TRUE(leggi_tessera("s05w078.hgt", std::string(3601 * 3601 * 2, '\0'), t, e)) << e;
+  EXPECT_TRUE(preso(leggi_tessera("s05w078.hgt", std::string(3601 * 3601 * 2, '\0')), t, e)) << e;
   EXPECT_EQ(t.lat0 * 1000 + t.lon0, -5 * 1000 - 78);
 }
 
@@ -723,29 +731,29 @@ TEST(BozzaComando, ListsTheStopsOfAMapOrThoseNearAPlace) {
 TEST(BozzaLettori, ABrokenOrImpossibleMapIsRefusedWithTheObjectNamed) {
   mappa_osm m;
   std::string e;
-  ASSERT_TRUE(leggi_mappa(pbf(nodi_dritti("Mezzo"), via_dritta()), m, e)) << e;
+  ASSERT_TRUE(preso(leggi_mappa(pbf(nodi_dritti("Mezzo"), via_dritta())), m, e)) << e;
   EXPECT_EQ(m.nodi.size(), 21u);
   // A zeroed byte in a tag's text: libosmium would walk the tags past their end.
   std::vector<nodo_pbf> n = nodi_dritti("Mezzo");
   n[6].tag = {{std::string("na\0me", 5), "x"}};
-  EXPECT_FALSE(leggi_mappa(pbf(n, via_dritta()), m, e));
+  EXPECT_FALSE(preso(leggi_mappa(pbf(n, via_dritta())), m, e));
   EXPECT_NE(e.find("etichette del nodo 7 hanno un byte nullo"), std::string::npos) << e;
   std::vector<via_pbf> v = via_dritta();
   v[0].tag.push_back({"usage", std::string("ma\0in", 5)});
-  EXPECT_FALSE(leggi_mappa(pbf(nodi_dritti("Mezzo"), v), m, e));
+  EXPECT_FALSE(preso(leggi_mappa(pbf(nodi_dritti("Mezzo"), v)), m, e));
   EXPECT_NE(e.find("etichette della via 1 hanno"), std::string::npos) << e;
   // A node off the Earth would become the plan's origin.
   n = nodi_dritti("Mezzo");
   n[2].lat = 150.97;
-  EXPECT_FALSE(leggi_mappa(pbf(n, via_dritta()), m, e));
+  EXPECT_FALSE(preso(leggi_mappa(pbf(n, via_dritta())), m, e));
   EXPECT_NE(e.find("il nodo 3 è a 150.9700000, 10.5025600, fuori dalla Terra"), std::string::npos)
       << e;
   n[2].lat = 45.5, n[2].lon = -180.5;
-  EXPECT_FALSE(leggi_mappa(pbf(n, via_dritta()), m, e));
+  EXPECT_FALSE(preso(leggi_mappa(pbf(n, via_dritta())), m, e));
   // A block header without its type.
   std::string d = pbf(nodi_dritti("Mezzo"), via_dritta());
   d.replace(d.find("OSMData"), 7, "OSMDat_");
-  EXPECT_FALSE(leggi_mappa(d, m, e));
+  EXPECT_FALSE(preso(leggi_mappa(d), m, e));
   EXPECT_NE(e.find("rovinata"), std::string::npos) << e;
 }
 
@@ -754,14 +762,14 @@ TEST(BozzaLettori, ZipsThatLieAboutOffsetsOrSizesAreRefusedBeforeAnythingIsAlloc
   std::string e;
   // A local header past 4 GiB, which 32-bit arithmetic wrapped into the file.
   for (uint32_t locale : {0xFFFFFFF0u, 0xFFFFFFE2u, 0xFFFFFFFFu}) {
-    EXPECT_FALSE(
-        leggi_tessera("N50E011.hgt.zip", zip_di("N50E011.hgt", 0, 4, 4, locale, "abcd"), t, e));
+    EXPECT_FALSE(preso(
+        leggi_tessera("N50E011.hgt.zip", zip_di("N50E011.hgt", 0, 4, 4, locale, "abcd")), t, e));
     EXPECT_NE(e.find("non contiene un file .hgt leggibile"), std::string::npos) << e;
   }
   // An entry declaring 4 GiB, or another size than a tile's.
   for (uint32_t piena : {0xFFFFFFFFu, 1201u * 1201 * 2 + 1}) {
-    EXPECT_FALSE(
-        leggi_tessera("N50E011.hgt.zip", zip_di("N50E011.hgt", 8, 4, piena, 0, "abcd"), t, e));
+    EXPECT_FALSE(preso(
+        leggi_tessera("N50E011.hgt.zip", zip_di("N50E011.hgt", 8, 4, piena, 0, "abcd")), t, e));
     EXPECT_NE(e.find(std::to_string(piena) + " byte non sono una tessera SRTM"), std::string::npos)
         << e;
   }
@@ -871,9 +879,9 @@ TEST(BozzaLettori, StopsOfOneNameGroupByPlaceAndAnErrorNamesAFewOfMany) {
     }
   mappa_osm m;
   std::string e;
-  ASSERT_TRUE(leggi_mappa(pbf(n, v), m, e)) << e;
+  ASSERT_TRUE(preso(leggi_mappa(pbf(n, v)), m, e)) << e;
   luogo l;
-  EXPECT_FALSE(trova_luogo(m, "uno", l, e));
+  EXPECT_FALSE(preso(trova_luogo(m, "uno"), l, e));
   EXPECT_NE(e.find("«uno» indica 30 luoghi: nodo 1 a 45.5000000, 10.0000000; nodo 3 a"),
             std::string::npos)
       << e;
@@ -883,8 +891,8 @@ TEST(BozzaLettori, StopsOfOneNameGroupByPlaceAndAnErrorNamesAFewOfMany) {
   // nearest point of the track 111 m beside it, made a node (past the file's ids).
   n.resize(4), v.resize(2);
   n.push_back({500, 45.501, 10.0125, {{"railway", "station"}, {"name", "Uno"}}});
-  ASSERT_TRUE(leggi_mappa(pbf(n, v), m, e)) << e;
-  ASSERT_TRUE(trova_luogo(m, "Uno", l, e)) << e;
+  ASSERT_TRUE(preso(leggi_mappa(pbf(n, v)), m, e)) << e;
+  ASSERT_TRUE(preso(trova_luogo(m, "Uno"), l, e)) << e;
   std::vector<int64_t> ids;
   for (uint32_t k : l.nodi) ids.push_back(m.nodi[k].id);
   EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 1003}));
@@ -989,7 +997,7 @@ TEST(BozzaLettori, TheNodesKeptAreTheRailsAndTheStopsInAnyOrderOfBlocksAndIds) {
   scrivi_tutto(t / "m.pbf", kTestaPbf + blocchi_dati({}, v) + blocchi_dati(n, {}));
   mappa_osm m;
   std::string e;
-  ASSERT_TRUE(leggi_file_mappa(t / "m.pbf", m, e)) << e;
+  ASSERT_TRUE(preso(mappa_da_file(t / "m.pbf"), m, e)) << e;
   std::vector<int64_t> tenuti;
   for (const nodo_osm& x : m.nodi) tenuti.push_back(x.id);
   EXPECT_EQ(tenuti, attesi);
@@ -1005,7 +1013,7 @@ TEST(BozzaLettori, TheNodesKeptAreTheRailsAndTheStopsInAnyOrderOfBlocksAndIds) {
   // A way's node that no block holds refuses the map as before.
   scrivi_tutto(t / "m.pbf", kTestaPbf + blocchi_dati({}, v) +
                                 blocchi_dati(std::vector<nodo_pbf>(n.begin() + 1, n.end()), {}));
-  EXPECT_FALSE(leggi_file_mappa(t / "m.pbf", m, e));
+  EXPECT_FALSE(preso(mappa_da_file(t / "m.pbf"), m, e));
   EXPECT_NE(e.find("nomina il nodo " + std::to_string(ids[20]) + ", che la mappa non ha"),
             std::string::npos)
       << e;

@@ -51,50 +51,42 @@ std::string misura_tessera(uint64_t byte) {
 
 }  // namespace
 
-bool leggi_tessera(const std::string& nome, const std::string& dati, tessera& t,
-                   std::string& errore) {
+esito<tessera> leggi_tessera(const std::string& nome, const std::string& dati) {
+  auto no = [&](const std::string& perche) {
+    return guasto_di(genere_guasto::ingresso, nome + ": " + perche);
+  };
+  tessera t;
   std::string interno = nome, quote;
   const std::string* h = &dati;
   if (dati.size() >= 4 && dati.compare(0, 4, "PK\x03\x04") == 0) {
     std::string motivo;
-    if (!estrai_da_zip(dati, ".hgt", misura_tessera, interno, quote, motivo)) {
-      errore = nome + ": " + motivo;
-      return false;
-    }
+    if (!estrai_da_zip(dati, ".hgt", misura_tessera, interno, quote, motivo)) return no(motivo);
     h = &quote;
   }
   t.nome = nome;
-  if (!angolo(interno, t.lat0, t.lon0) && !angolo(nome, t.lat0, t.lon0)) {
-    errore = nome + ": il nome non dice l'angolo della tessera (come N50E011.hgt)";
-    return false;
-  }
+  if (!angolo(interno, t.lat0, t.lon0) && !angolo(nome, t.lat0, t.lon0))
+    return no("il nome non dice l'angolo della tessera (come N50E011.hgt)");
   t.lato = lato_di(h->size());
-  if (t.lato == 0) {
-    errore = nome + ": " + misura_tessera(h->size());
-    return false;
-  }
+  if (t.lato == 0) return no(misura_tessera(h->size()));
   t.quote.resize(static_cast<size_t>(t.lato) * t.lato);
   for (size_t i = 0; i < t.quote.size(); ++i)
     t.quote[i] =
         static_cast<int16_t>(static_cast<uint16_t>((static_cast<unsigned char>((*h)[2 * i]) << 8) |
                                                    static_cast<unsigned char>((*h)[2 * i + 1])));
-  return true;
+  return t;
 }
 
-bool leggi_file_tessera(const std::string& nome, tessera& t, std::string& errore) {
+esito<tessera> tessera_da_file(const std::string& nome) {
   // An archive holds little more than its tile.
   const uint64_t massimo = 2 * byte_di(kLati[1]);
   std::string dati;
   const file::lettura l = file::leggi_al_piu(nome, massimo, dati);
-  if (l.esito == file::esito_lettura::troppo_grande) {
-    errore = nome + ": " + misura_tessera(l.dimensione);
-    return false;
-  }
-  if (l.esito != file::esito_lettura::letto) {
-    errore = "impossibile leggere la tessera " + nome + (l.motivo.empty() ? "" : ": " + l.motivo);
-    return false;
-  }
-  return leggi_tessera(nome, dati, t, errore);
+  if (l.esito == file::esito_lettura::troppo_grande)
+    return guasto_di(genere_guasto::ingresso, nome + ": " + misura_tessera(l.dimensione));
+  if (l.esito != file::esito_lettura::letto)
+    return guasto_di(genere_guasto::io, "impossibile leggere la tessera " + nome +
+                                            (l.motivo.empty() ? "" : ": " + l.motivo));
+  return leggi_tessera(nome, dati);
 }
 
 esito_quota quota(const std::vector<tessera>& tessere, coordinate c, double& metri) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tool/bozza/geodesia.h"
+#include "tool/comune/guasto.h"
 
 namespace bozza {
 
@@ -17,12 +18,10 @@ struct tessera {
 };
 
 // Reads a tile from its bytes: the corner from the name (N50E011.hgt, or the
-// .hgt inside the .zip), the resolution from the size. False with the reason
-// in Italian.
-bool leggi_tessera(const std::string& nome, const std::string& dati, tessera& t,
-                   std::string& errore);
+// .hgt inside the .zip), the resolution from the size; or the reason in Italian.
+esito<tessera> leggi_tessera(const std::string& nome, const std::string& dati);
 // The same from a file, its size looked at before anything is read.
-bool leggi_file_tessera(const std::string& nome, tessera& t, std::string& errore);
+esito<tessera> tessera_da_file(const std::string& nome);
 
 enum class esito_quota : uint8_t { trovata, vuoto, fuori };
 

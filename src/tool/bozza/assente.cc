@@ -13,9 +13,9 @@ int comando_draft(const argomenti&) {
 
 namespace bozza {
 
-bool leggi_binari(const std::string&, binari_mappa&, std::string& errore) {
-  errore = "--map non disponibile in questa build (mancavano libosmium, protozero o zlib)";
-  return false;
+esito<binari_mappa> leggi_binari(const std::string&) {
+  return guasto_di(genere_guasto::uso,
+                   "--map non disponibile in questa build (mancavano libosmium, protozero o zlib)");
 }
 
 std::vector<std::vector<double>> binari_nel_piano(const binari_mappa&, const posto_mappa&) {

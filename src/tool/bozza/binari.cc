@@ -4,15 +4,16 @@
 
 namespace bozza {
 
-bool leggi_binari(const std::string& nome, binari_mappa& b, std::string& errore) {
-  mappa_osm m;
-  if (!leggi_file_mappa(nome, m, errore)) return false;
-  b.vie.clear();
+esito<binari_mappa> leggi_binari(const std::string& nome) {
+  const esito<mappa_osm> e = mappa_da_file(nome);
+  if (!e) return e.errore();
+  const mappa_osm& m = *e;
+  binari_mappa b;
   for (const via_osm& v : m.vie) {
     b.vie.emplace_back();
     for (uint32_t n : v.nodi) b.vie.back().push_back(m.nodi[n].dove());
   }
-  return true;
+  return b;
 }
 
 std::vector<std::vector<double>> binari_nel_piano(const binari_mappa& b, const posto_mappa& p) {

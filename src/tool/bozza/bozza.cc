@@ -59,10 +59,6 @@ struct letture {
   std::string credito_orario;
 };
 
-guasto dell_ingresso(std::string testo) {
-  return guasto_di(genere_guasto::ingresso, std::move(testo));
-}
-
 // The trip's stops the map holds as the route's places, in the trip's order,
 // with their times; the stops past the map's edge at either end left out
 // with a warning.
@@ -84,22 +80,24 @@ riuscita tappe_della_corsa(const opzioni_bozza& o, letture& l, avvisi_bozza& avv
   };
   size_t da = 0, a = c.size();
   if (!o.da.empty() && !cerca(o.da, 0, da))
-    return dell_ingresso(corsa + " non ferma a «" + o.da + "»");
+    return guasto_di(genere_guasto::ingresso, corsa + " non ferma a «" + o.da + "»");
   if (!o.a.empty()) {
     size_t i = 0;
     if (!cerca(o.a, o.da.empty() ? 0 : da + 1, i))
-      return dell_ingresso(cerca(o.a, 0, i)
-                               ? corsa + " ferma a «" + o.a + "» prima che a «" + o.da + "»"
-                               : corsa + " non ferma a «" + o.a + "»");
+      return guasto_di(genere_guasto::ingresso,
+                       cerca(o.a, 0, i)
+                           ? corsa + " ferma a «" + o.a + "» prima che a «" + o.da + "»"
+                           : corsa + " non ferma a «" + o.a + "»");
     a = i + 1;
   }
   size_t primo = da, ultimo = a;
   while (primo < a && !sulla_mappa[primo]) ++primo;
   while (ultimo > primo && !sulla_mappa[ultimo - 1]) --ultimo;
   if (primo == ultimo)
-    return dell_ingresso("nessuna fermata " + della + " è sulla mappa (entro " +
-                         std::to_string(static_cast<int>(kRaggioFermata)) +
-                         " m da una sua fermata)");
+    return guasto_di(genere_guasto::ingresso, "nessuna fermata " + della +
+                                                  " è sulla mappa (entro " +
+                                                  std::to_string(static_cast<int>(kRaggioFermata)) +
+                                                  " m da una sua fermata)");
   // One warning for each end: a long trip leaves many stops past the map.
   auto fuori = [&](size_t dal, size_t al, const std::string& dove) {
     if (dal == al) return;
@@ -112,21 +110,22 @@ riuscita tappe_della_corsa(const opzioni_bozza& o, letture& l, avvisi_bozza& avv
   fuori(ultimo, a, "dopo «" + c[ultimo - 1].nome + "»");
   for (size_t i = primo; i < ultimo; ++i) {
     if (!sulla_mappa[i])
-      return dell_ingresso("la fermata «" + c[i].nome + "» " + della + " non è sulla mappa, fra «" +
-                           c[primo].nome + "» e «" + c[ultimo - 1].nome + "»");
+      return guasto_di(genere_guasto::ingresso, "la fermata «" + c[i].nome + "» " + della +
+                                                    " non è sulla mappa, fra «" + c[primo].nome +
+                                                    "» e «" + c[ultimo - 1].nome + "»");
     // Two of the feed's stops at one place of the map are one call.
     if (!l.orario.empty() && sulla_mappa[i]->nome == sulla_mappa[i - 1]->nome) {
       l.orario.back().partenza = c[i].partenza;
       continue;
     }
-    luogo x;
-    std::string e;
-    if (!trova_luogo(m, sulla_mappa[i]->nome, x, e)) return dell_ingresso(e);
-    l.tappe.push_back(std::move(x));
+    esito<luogo> x = trova_luogo(m, sulla_mappa[i]->nome);
+    if (!x) return x.errore();
+    l.tappe.push_back(std::move(*x));
     l.orario.push_back({c[i].nome, c[i].arrivo, c[i].partenza, -1});
   }
   if (l.tappe.size() < 2)
-    return dell_ingresso("una sola fermata " + della + " è sulla mappa: «" + c[primo].nome + "»");
+    return guasto_di(genere_guasto::ingresso,
+                     "una sola fermata " + della + " è sulla mappa: «" + c[primo].nome + "»");
   l.credito_orario = "Orario dal feed GTFS " +
                      (f->editore.empty() ? std::string() : "di " + f->editore + " ") +
                      "(licenza CC BY 4.0)";
@@ -135,12 +134,13 @@ riuscita tappe_della_corsa(const opzioni_bozza& o, letture& l, avvisi_bozza& avv
 
 esito<letture> leggi_ingressi(const opzioni_bozza& o, avvisi_bozza& avvisi) {
   letture l;
-  std::string e;
-  if (!leggi_file_mappa(o.mappa, l.m, e)) return dell_ingresso(e);
+  esito<mappa_osm> m = mappa_da_file(o.mappa);
+  if (!m) return m.errore();
+  l.m = std::move(*m);
   for (const std::string& d : o.dem) {
-    tessera t;
-    if (!leggi_file_tessera(d, t, e)) return dell_ingresso(e);
-    l.dem.push_back(std::move(t));
+    esito<tessera> t = tessera_da_file(d);
+    if (!t) return t.errore();
+    l.dem.push_back(std::move(*t));
   }
   if (!o.gtfs.empty()) {
     if (const riuscita c = tappe_della_corsa(o, l, avvisi); !c) return c.errore();
@@ -150,9 +150,9 @@ esito<letture> leggi_ingressi(const opzioni_bozza& o, avvisi_bozza& avvisi) {
   nomi.insert(nomi.end(), o.via.begin(), o.via.end());
   nomi.push_back(o.a);
   for (const std::string& nome : nomi) {
-    luogo x;
-    if (!trova_luogo(l.m, nome, x, e)) return dell_ingresso(e);
-    l.tappe.push_back(std::move(x));
+    esito<luogo> x = trova_luogo(l.m, nome);
+    if (!x) return x.errore();
+    l.tappe.push_back(std::move(*x));
   }
   return l;
 }
@@ -317,13 +317,15 @@ esito_bozza disegna_bozza(const opzioni_bozza& o) {
   b.orario = std::move(l->orario);
   b.credito_orario = std::move(l->credito_orario);
   // The route on the track, and the plan fitted to it.
-  if (std::string e; !cerca_percorso(m, b.tappe, oltre_arrivo(), b.strada, e))
-    return fallita(dell_ingresso(e));
+  esito<percorso> strada = cerca_percorso(m, b.tappe, oltre_arrivo());
+  if (!strada) return fallita(strada.errore());
+  b.strada = std::move(*strada);
   b.pianta = disegna_pianta(m, b.strada);
   b.deviazione = misura_deviazione(m, b.strada, b.tappe, avvisi);
   if (b.pianta.lunghezza < 1 || b.pianta.lunghezza > formato::kLunghezzaMassima)
-    return fallita(dell_ingresso("il percorso è lungo " + std::to_string(b.pianta.lunghezza) +
-                                 " m: una linea va da 1 m a 1000 km"));
+    return fallita(guasto_di(genere_guasto::ingresso, "il percorso è lungo " +
+                                                          std::to_string(b.pianta.lunghezza) +
+                                                          " m: una linea va da 1 m a 1000 km"));
   // The stations first: every later stage places its objects in the cells
   // their stops and markers have left free.
   b.stazioni = disegna_stazioni(m, b.tappe, b.strada, b.pianta, avvisi);

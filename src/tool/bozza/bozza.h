@@ -9,6 +9,7 @@
 
 #include "tool/bozza/geodesia.h"
 #include "tool/comune/argomenti.h"
+#include "tool/comune/guasto.h"
 
 int comando_draft(const argomenti& a);
 
@@ -31,8 +32,8 @@ bool posto_da_sorgente(std::string_view linea, posto_mappa& p);
 struct binari_mappa {
   std::vector<std::vector<coordinate>> vie;
 };
-// False with the reason in Italian (also where this build has no libosmium).
-bool leggi_binari(const std::string& file, binari_mappa& b, std::string& errore);
+// Or the reason in Italian (also where this build has no libosmium).
+esito<binari_mappa> leggi_binari(const std::string& file);
 // The ways on the plane of a plan placed at p: x, y pairs in metres.
 std::vector<std::vector<double>> binari_nel_piano(const binari_mappa& b, const posto_mappa& p);
 

@@ -160,12 +160,13 @@ int elenco_fermate(const argomenti& a) {
   if (int s = leggi_argomenti("draft", a, {{"--stops"}, {"--near", "un nome"}}, 1, "MAP", l);
       s >= 0)
     return s;
-  bozza::mappa_osm m;
-  std::string e;
-  std::vector<bozza::fermata_elencata> v;
-  if (!bozza::leggi_file_mappa(l.posizionali[0], m, e) ||
-      !bozza::elenca_fermate(m, l.valore("--near"), v, e))
-    return errore(false, e);
+  esito<bozza::mappa_osm> em = bozza::mappa_da_file(l.posizionali[0]);
+  if (!em) return errore(false, em.errore().messaggio());
+  bozza::mappa_osm& m = *em;
+  const esito<std::vector<bozza::fermata_elencata>> ev =
+      bozza::elenca_fermate(m, l.valore("--near"));
+  if (!ev) return errore(false, ev.errore().messaggio());
+  const std::vector<bozza::fermata_elencata>& v = *ev;
   std::string r = l.ha("--near")
                       ? "Le fermate ferroviarie più vicine a «" + l.valore("--near") +
                             "»: " + std::to_string(v.size()) + "\n"

@@ -478,23 +478,12 @@ class da_file final : public sorgente_mappa {
   file::lettore& f_;
 };
 
-// The callers of the older style: the map, or an empty one and the reason.
-bool come_prima(esito<mappa_osm>&& e, mappa_osm& m, std::string& errore) {
-  if (!e) {
-    m = {};
-    errore = e.errore().messaggio();
-    return false;
-  }
-  m = std::move(*e);
-  return true;
-}
-
 }  // namespace
 
-bool leggi_mappa(std::string_view dati, mappa_osm& m, std::string& errore) {
+esito<mappa_osm> leggi_mappa(std::string_view dati) {
   in_memoria s(dati);
   avanzamento a(false);
-  return come_prima(leggi_da(s, a), m, errore);
+  return leggi_da(s, a);
 }
 
 esito<mappa_osm> mappa_da_file(const std::string& nome) {
@@ -512,10 +501,6 @@ esito<mappa_osm> mappa_da_file(const std::string& nome) {
     return g;
   }
   return e;
-}
-
-bool leggi_file_mappa(const std::string& nome, mappa_osm& m, std::string& errore) {
-  return come_prima(mappa_da_file(nome), m, errore);
 }
 
 // One line, rewritten: "\r" back to its start, blanks over what is left of

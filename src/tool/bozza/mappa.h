@@ -98,15 +98,14 @@ struct mappa_osm {
 };
 
 // Reads a map from its bytes: PBF, or XML (plain, .gz or .bz2) where this
-// build can. False with the reason in Italian otherwise.
-bool leggi_mappa(std::string_view dati, mappa_osm& m, std::string& errore);
+// build can; the reason in Italian otherwise.
+esito<mappa_osm> leggi_mappa(std::string_view dati);
 
 // Reads the map in a file of any size, in two passes (the ways and
 // relations, then the nodes), keeping only what the draft uses: memory grows
 // with the rail data, not with the file. Where standard error is a terminal
 // it shows how far the read has gone. The reason in Italian, the file named.
 esito<mappa_osm> mappa_da_file(const std::string& nome);
-bool leggi_file_mappa(const std::string& nome, mappa_osm& m, std::string& errore);
 
 // Whether this build reads XML maps.
 bool mappa_xml_disponibile();

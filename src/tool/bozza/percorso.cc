@@ -99,35 +99,28 @@ std::map<std::string, std::string> nomi_fermate(const mappa_osm& m) {
   return r;
 }
 
-bool scegli_nome(const mappa_osm& m, const std::string& chiesto, std::string& scelto,
-                 std::string& errore) {
+esito<std::string> scegli_nome(const mappa_osm& m, const std::string& chiesto) {
   const std::map<std::string, std::string> nomi = nomi_fermate(m);
   const std::string c = nome_confrontabile(chiesto);
-  if (nomi.count(c)) {
-    scelto = c;
-    return true;
-  }
+  if (nomi.count(c)) return c;
   std::vector<std::string> parti;
   for (const auto& [k, v] : nomi)
     if (!c.empty() && k.find(c) != std::string::npos) parti.push_back(k);
-  if (parti.size() == 1) {
-    scelto = parti[0];
-    return true;
-  }
+  if (parti.size() == 1) return parti[0];
   std::vector<std::string> mostra;
   if (parti.size() > 1) {
     for (const std::string& k : parti) mostra.push_back(nomi.at(k));
-    errore = "«" + chiesto + "» è parte di più nomi di fermata: " + elenco(mostra);
-    return false;
+    return guasto_di(genere_guasto::ingresso,
+                     "«" + chiesto + "» è parte di più nomi di fermata: " + elenco(mostra));
   }
   std::vector<std::pair<size_t, std::string>> vicini;
   for (const auto& [k, v] : nomi) vicini.push_back({distanza_nomi(c, k), v});
   std::sort(vicini.begin(), vicini.end());
   for (size_t i = 0; i < vicini.size() && i < 5; ++i) mostra.push_back(vicini[i].second);
-  errore = "nessuna fermata si chiama «" + chiesto + "»" +
-           (mostra.empty() ? std::string(": la mappa non ha fermate con un nome")
-                           : "; i nomi più vicini: " + elenco(mostra));
-  return false;
+  return guasto_di(genere_guasto::ingresso,
+                   "nessuna fermata si chiama «" + chiesto + "»" +
+                       (mostra.empty() ? std::string(": la mappa non ha fermate con un nome")
+                                       : "; i nomi più vicini: " + elenco(mostra)));
 }
 
 // Stops farther apart than this are two places of one name.
@@ -325,9 +318,10 @@ uint32_t nodo_aggiunto(mappa_osm& m, coordinate c) {
   return static_cast<uint32_t>(m.nodi.size() - 1);
 }
 
-bool trova_luogo(mappa_osm& m, const std::string& nome, luogo& l, std::string& errore) {
-  std::string chiave;
-  if (!scegli_nome(m, nome, chiave, errore)) return false;
+esito<luogo> trova_luogo(mappa_osm& m, const std::string& nome) {
+  const esito<std::string> scelto = scegli_nome(m, nome);
+  if (!scelto) return scelto.errore();
+  const std::string& chiave = *scelto;
   const std::vector<bool> binari = sui_binari(m);
   luoghi q(m, binari);
   for (const fermata_osm& f : m.fermate)
@@ -335,16 +329,16 @@ bool trova_luogo(mappa_osm& m, const std::string& nome, luogo& l, std::string& e
   // A platform alone is no place: it only tells where a station's track is.
   std::erase_if(q.gruppi, [](const luoghi::gruppo& g) { return g.binari.empty() && !g.stazione; });
   if (q.gruppi.size() > 1) {
-    errore = "«" + nome + "» indica " + std::to_string(q.gruppi.size()) + " luoghi:";
+    std::string errore = "«" + nome + "» indica " + std::to_string(q.gruppi.size()) + " luoghi:";
     for (size_t g = 0; g < q.gruppi.size() && g < kLuoghiMostrati; ++g)
       errore += (g ? "; " : " ") + dove_testo(m, q.gruppi[g].nome_da);
     if (q.gruppi.size() > kLuoghiMostrati)
       errore += "; e altri " + std::to_string(q.gruppi.size() - kLuoghiMostrati);
-    return false;
+    return guasto_di(genere_guasto::ingresso, errore);
   }
   luoghi::gruppo g = q.gruppi[0];
   std::sort(g.binari.begin(), g.binari.end());
-  l = {};
+  luogo l;
   l.nome = g.grafia;
   l.nodo = g.nome_da;
   nodi_accanto(m, g, l);
@@ -358,11 +352,10 @@ bool trova_luogo(mappa_osm& m, const std::string& nome, luogo& l, std::string& e
   std::erase_if(l.accanto, [&](uint32_t n) {
     return std::binary_search(g.binari.begin(), g.binari.end(), n);
   });
-  if (l.nodi.empty()) {
-    errore = "«" + l.nome + "» non ha binari vicini (" + dove_testo(m, g.nome_da) + ")";
-    return false;
-  }
-  return true;
+  if (l.nodi.empty())
+    return guasto_di(genere_guasto::ingresso,
+                     "«" + l.nome + "» non ha binari vicini (" + dove_testo(m, g.nome_da) + ")");
+  return l;
 }
 
 namespace {
@@ -390,11 +383,14 @@ std::map<uint32_t, std::vector<std::string>> linee_delle_fermate(const mappa_osm
 
 }  // namespace
 
-bool elenca_fermate(mappa_osm& m, const std::string& vicino_a, std::vector<fermata_elencata>& r,
-                    std::string& errore) {
-  r.clear();
+esito<std::vector<fermata_elencata>> elenca_fermate(mappa_osm& m, const std::string& vicino_a) {
+  std::vector<fermata_elencata> r;
   luogo l;
-  if (!vicino_a.empty() && !trova_luogo(m, vicino_a, l, errore)) return false;
+  if (!vicino_a.empty()) {
+    esito<luogo> e = trova_luogo(m, vicino_a);
+    if (!e) return e.errore();
+    l = std::move(*e);
+  }
   std::map<uint32_t, std::vector<std::string>> linee = linee_delle_fermate(m);
   for (const fermata_osm* f : fermate_ferroviarie(m)) {
     fermata_elencata x;
@@ -407,13 +403,13 @@ bool elenca_fermate(mappa_osm& m, const std::string& vicino_a, std::vector<ferma
     std::stable_sort(r.begin(), r.end(), [](const fermata_elencata& a, const fermata_elencata& b) {
       return nome_confrontabile(a.f->nome) < nome_confrontabile(b.f->nome);
     });
-    return true;
+    return r;
   }
   std::stable_sort(r.begin(), r.end(), [](const fermata_elencata& a, const fermata_elencata& b) {
     return a.distanza < b.distanza;
   });
   if (r.size() > kFermateVicine) r.resize(kFermateVicine);
-  return true;
+  return r;
 }
 
 namespace {
@@ -585,28 +581,26 @@ void prolunga(mappa_osm& m, const grafo& g, uint32_t e, double oltre, percorso& 
 
 }  // namespace
 
-bool cerca_percorso(mappa_osm& m, const std::vector<luogo>& tappe, double oltre, percorso& p,
-                    std::string& errore) {
+esito<percorso> cerca_percorso(mappa_osm& m, const std::vector<luogo>& tappe, double oltre) {
   for (size_t k = 1; k < tappe.size(); ++k)
-    if (tappe[k].nome == tappe[k - 1].nome) {
-      errore = "«" + tappe[k].nome + "» compare due volte di seguito nel percorso";
-      return false;
-    }
+    if (tappe[k].nome == tappe[k - 1].nome)
+      return guasto_di(genere_guasto::ingresso,
+                       "«" + tappe[k].nome + "» compare due volte di seguito nel percorso");
   const grafo g(m);
   ricerca r(m, g, tappe);
   uint32_t s = r.cerca();
   if (s == UINT32_MAX) {
     const size_t k = r.tratta_massima;
-    errore = "nessun percorso sui binari da «" + tappe[k].nome + "» a «" + tappe[k + 1].nome +
-             "» (senza tornare indietro a uno scambio)";
-    return false;
+    return guasto_di(genere_guasto::ingresso, "nessun percorso sui binari da «" + tappe[k].nome +
+                                                  "» a «" + tappe[k + 1].nome +
+                                                  "» (senza tornare indietro a uno scambio)");
   }
   // Each step with its leg; a place is met where the leg changes on one step.
   std::vector<std::pair<uint32_t, size_t>> stati;
   for (; s != UINT32_MAX; s = r.prima[s])
     stati.push_back({static_cast<uint32_t>(s % r.passi), s / r.passi});
   std::reverse(stati.begin(), stati.end());
-  p = {};
+  percorso p;
   p.nodi.push_back(g.coda(stati[0].first));
   p.tappe.push_back(0);
   std::vector<uint32_t> passi;
@@ -621,7 +615,7 @@ bool cerca_percorso(mappa_osm& m, const std::vector<luogo>& tappe, double oltre,
   }
   p.tappe.push_back(p.nodi.size() - 1);
   prolunga(m, g, passi.back(), oltre, p);
-  return true;
+  return p;
 }
 
 double lunghezza_percorso(const mappa_osm& m, const percorso& p) {

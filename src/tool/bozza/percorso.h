@@ -29,9 +29,8 @@ struct fermata_elencata {
 // The stops listed near a place, the nearest first.
 constexpr size_t kFermateVicine = 10;
 // Every railway stop by name; with `vicino_a` a name of one, the ones
-// nearest its place. False with the reason in Italian where that name means no place.
-bool elenca_fermate(mappa_osm& m, const std::string& vicino_a, std::vector<fermata_elencata>& r,
-                    std::string& errore);
+// nearest its place; the reason in Italian where that name means no place.
+esito<std::vector<fermata_elencata>> elenca_fermate(mappa_osm& m, const std::string& vicino_a);
 
 // The stops of one name at one place: where on the rails a train may stop
 // there. A stop on the rails stands for itself; a station or a halt beside
@@ -44,10 +43,10 @@ struct luogo {
   uint32_t nodo = 0;              // the map's node that names it
 };
 
-// The place a name means. False with the reason in Italian: no stop of that
-// name (the nearest names listed), several names or several places. The
-// points beside a station are added to the map's nodes and ways.
-bool trova_luogo(mappa_osm& m, const std::string& nome, luogo& l, std::string& errore);
+// The place a name means, or the reason in Italian: no stop of that name
+// (the nearest names listed), several names or several places. The points
+// beside a station are added to the map's nodes and ways.
+esito<luogo> trova_luogo(mappa_osm& m, const std::string& nome);
 
 // The route: its nodes in order and, for each step from one node to the
 // next, the way it runs on and whether along the way's own direction.
@@ -64,8 +63,7 @@ struct percorso {
 // there is no other way, the preferred track of a double line before the other.
 // Past the last place the route runs on along the rails for `oltre` metres,
 // or to their end (a node made where it stops within a step).
-bool cerca_percorso(mappa_osm& m, const std::vector<luogo>& tappe, double oltre, percorso& p,
-                    std::string& errore);
+esito<percorso> cerca_percorso(mappa_osm& m, const std::vector<luogo>& tappe, double oltre);
 
 // The length of the route along the map's track up to its last place, and
 // that of the straight lines between its consecutive places.

@@ -36,11 +36,12 @@ int comando_preview(const argomenti& a) {
   imp.cartella = file::assoluto(l.posizionali[0]);
   bozza::binari_mappa binari;
   if (l.ha("--map")) {
-    std::string motivo;
-    if (!bozza::leggi_binari(l.valore("--map"), binari, motivo)) {
-      std::fprintf(stderr, "scenario preview: %s\n", motivo.c_str());
+    esito<bozza::binari_mappa> b = bozza::leggi_binari(l.valore("--map"));
+    if (!b) {
+      std::fprintf(stderr, "scenario preview: %s\n", b.errore().messaggio().c_str());
       return kUscitaFallita;
     }
+    binari = std::move(*b);
     imp.binari = &binari;
   }
   const bool modifica = l.ha("--edit");
