@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aiuti.h"
+#include "bozza_prova.h"
 #include "model/marcia.h"
 #include "model/regole.h"
 #include "platform/file.h"
@@ -46,18 +47,18 @@ std::string mappe(const std::string& nome) {
   return (fs::path(__FILE__).parent_path() / "dati" / "mappe" / nome).string();
 }
 
-esito_bozza bozza_di(const std::string& mappa, const std::string& da, const std::string& a,
+prova_bozza bozza_di(const std::string& mappa, const std::string& da, const std::string& a,
                      std::vector<std::string> via = {}, std::vector<std::string> dem = {}) {
   opzioni_bozza o;
   o.mappa = fs::path(mappa).is_absolute() ? mappa : mappe(mappa);
   o.da = da, o.a = a, o.via = via;
   for (const std::string& d : dem) o.dem.push_back(fs::path(d).is_absolute() ? d : mappe(d));
   o.cartella = ".", o.linea = "L", o.treno = "1";
-  return disegna_bozza(o);
+  return prova_di(disegna_bozza(o));
 }
 
 // The two sources compiled in memory, with check's warnings.
-esito_compilazione compila(const esito_bozza& e) {
+esito_compilazione compila(const prova_bozza& e) {
   opzioni_compilazione c;
   c.cartella_sorgenti = ".", c.linea = "L", c.treno = "1";
   c.testo_linea = &e.linea, c.testo_treno = &e.treno;
@@ -68,7 +69,7 @@ esito_compilazione compila(const esito_bozza& e) {
 
 // The compiled plan put on the map by the origin and bearing the line source
 // names: each route node's distance from it, the largest.
-double nodi_dalla_pianta(const esito_bozza& e) {
+double nodi_dalla_pianta(const prova_bozza& e) {
   posto_mappa p;
   EXPECT_TRUE(posto_da_sorgente(e.linea, p));
   esito_compilazione c = compila(e);
@@ -101,21 +102,21 @@ double nodi_dalla_pianta(const esito_bozza& e) {
 }
 
 // The signed turn of the drafted curves, degrees (right positive).
-double svolta(const esito_bozza& e) {
+double svolta(const prova_bozza& e) {
   double r = 0;
   for (const curva_bozza& c : e.b.pianta.t.curve)
     r -= curvatura_classe(c.classe, c.sinistra) * static_cast<double>(c.lunghezza);
   return r * 180 / kPi;
 }
 
-int classe_massima(const esito_bozza& e) {
+int classe_massima(const prova_bozza& e) {
   int m = 0;
   for (const curva_bozza& c : e.b.pianta.t.curve) m = std::max(m, c.classe);
   return m;
 }
 
 // Whether a warning holds the word, and where.
-bool ha_avviso(const esito_bozza& e, const std::string& parola, int64_t* dove = nullptr) {
+bool ha_avviso(const prova_bozza& e, const std::string& parola, int64_t* dove = nullptr) {
   for (const avviso_bozza& a : e.b.avvisi)
     if (a.testo.find(parola) != std::string::npos) {
       if (dove) *dove = a.posizione;
@@ -310,7 +311,7 @@ TEST(BozzaMappa, StopsPlatformsAndLinesAsTheMapTagsThem) {
 
 // The acceptance case: Erfurt Hbf to Weimar with the tile.
 TEST(BozzaMappaVera, ErfurtWeimarOnTheTrackWithItsStationsPostsAndHeights) {
-  const esito_bozza e =
+  const prova_bozza e =
       bozza_di("vde8.2-rail.osm.pbf", "Erfurt Hbf", "Weimar", {}, {"N50E011.hgt.zip"});
   ASSERT_EQ(e.errore, "");
   EXPECT_LE(e.f.scarto_massimo, 5);
@@ -381,7 +382,7 @@ TEST(BozzaMappaVera, ErfurtWeimarOnTheTrackWithItsStationsPostsAndHeights) {
 TEST(BozzaMappaVera, ErfurtHalleBothWaysOnTheTrackAndFlatPastTheTile) {
   for (const std::vector<std::string>& via :
        {std::vector<std::string>{}, {"Weimar", "Naumburg (Saale) Hauptbahnhof"}}) {
-    const esito_bozza e = bozza_di("vde8.2-rail.osm.pbf", "Erfurt Hbf",
+    const prova_bozza e = bozza_di("vde8.2-rail.osm.pbf", "Erfurt Hbf",
                                    "Halle (Saale) Hauptbahnhof", via, {"N50E011.hgt.zip"});
     ASSERT_EQ(e.errore, "");
     EXPECT_LE(e.f.scarto_massimo, 5) << via.size();
@@ -404,7 +405,7 @@ TEST(BozzaMappaVera, ErfurtHalleBothWaysOnTheTrackAndFlatPastTheTile) {
 // and no sharper than it where its nodes are far apart.
 TEST(BozzaMappeFatteAMano, CirclesCurvesAndNodesFarApart) {
   if (!mappa_xml_disponibile()) GTEST_SKIP() << "le mappe fatte a mano sono XML";
-  const esito_bozza c = bozza_di("cerchio.osm", "Inizio", "Fine");  // 90° right, R 1000 m
+  const prova_bozza c = bozza_di("cerchio.osm", "Inizio", "Fine");  // 90° right, R 1000 m
   ASSERT_EQ(c.errore, "");
   EXPECT_NEAR(svolta(c), 90, 0.5);
   EXPECT_LE(classe_massima(c), 5);
@@ -412,18 +413,18 @@ TEST(BozzaMappeFatteAMano, CirclesCurvesAndNodesFarApart) {
   int64_t classe4 = 0;
   for (const curva_bozza& x : c.b.pianta.t.curve) classe4 += x.classe == 4 ? x.lunghezza : 0;
   EXPECT_GT(classe4, 1000);  // of the arc's 1571 m
-  const esito_bozza s =
+  const prova_bozza s =
       bozza_di("esse.osm", "Inizio", "Fine");  // 40° right, R 500; 40° left, R 1000
   ASSERT_EQ(s.errore, "");
   EXPECT_NEAR(svolta(s), 0, 0.5);
   EXPECT_LE(s.f.scarto_massimo, 1);
-  const esito_bozza r = bozza_di("rado.osm", "Inizio", "Fine");  // the circle, nodes 200 m apart
+  const prova_bozza r = bozza_di("rado.osm", "Inizio", "Fine");  // the circle, nodes 200 m apart
   ASSERT_EQ(r.errore, "");
   EXPECT_NEAR(svolta(r), 90, 0.5);
   EXPECT_LE(classe_massima(r), 5);
   EXPECT_LE(r.f.scarto_nodi, 1.5);
   EXPECT_LE(r.f.scarto_massimo, 1.5);
-  const esito_bozza t = bozza_di("stretta.osm", "Inizio", "Fine");  // R 200 m from 500 to 709 m
+  const prova_bozza t = bozza_di("stretta.osm", "Inizio", "Fine");  // R 200 m from 500 to 709 m
   ASSERT_EQ(t.errore, "");
   ASSERT_EQ(t.f.stretti.size(), 1u);
   EXPECT_LE(t.f.stretti[0].da, 520);
@@ -437,7 +438,7 @@ TEST(BozzaMappeFatteAMano, CirclesCurvesAndNodesFarApart) {
 TEST(BozzaMappeFatteAMano, ADoubleTrackIsKeptWithoutHops) {
   if (!mappa_xml_disponibile()) GTEST_SKIP() << "le mappe fatte a mano sono XML";
   for (const bool est : {true, false}) {
-    const esito_bozza d = bozza_di("doppio.osm", est ? "Ovest" : "Est", est ? "Est" : "Ovest");
+    const prova_bozza d = bozza_di("doppio.osm", est ? "Ovest" : "Est", est ? "Est" : "Ovest");
     ASSERT_EQ(d.errore, "");
     for (uint32_t w : d.b.strada.vie) EXPECT_EQ(w, est ? 0u : 1u);
     EXPECT_LE(d.f.scarto_massimo, 1);
@@ -453,14 +454,14 @@ double da_nodo(const mappa_osm& m, uint32_t n, coordinate c) {
 }
 
 // The drafted sources compile with no warning from check.
-void controlla_pulita(const esito_bozza& e, const std::string& chi) {
+void controlla_pulita(const prova_bozza& e, const std::string& chi) {
   const esito_compilazione c = compila(e);
   EXPECT_EQ(c.codice_errore, 0) << chi;
   for (const avviso& a : c.avvisi) ADD_FAILURE() << chi << ": " << a.messaggio;
 }
 
 // Every station's zone and stop cell on the line.
-void zone_sulla_linea(const esito_bozza& e) {
+void zone_sulla_linea(const prova_bozza& e) {
   for (const stazione_bozza& s : e.b.stazioni) {
     const int64_t fine = regole::zona_della_stazione(s.tipo, s.posizione, s.lunghezza, false).fine;
     EXPECT_LE(fine, e.b.pianta.lunghezza) << s.nome;
@@ -475,7 +476,7 @@ void zone_sulla_linea(const esito_bozza& e) {
 // the point of the track beside the station, never at the buses'.
 TEST(BozzaMappeFatteAMano, AStationBesideTheTrackIsPlacedOnIt) {
   if (!mappa_xml_disponibile()) GTEST_SKIP() << "la mappa fatta a mano è XML";
-  const esito_bozza d = bozza_di("accanto.osm", "Centrale", "Est");
+  const prova_bozza d = bozza_di("accanto.osm", "Centrale", "Est");
   ASSERT_EQ(d.errore, "");
   // The draft's map: the file's, with the points beside the station put in
   // as the draft puts them.
@@ -495,7 +496,7 @@ TEST(BozzaMappeFatteAMano, AStationBesideTheTrackIsPlacedOnIt) {
   controlla_pulita(d, "da Centrale");
   // Passed both ways, at its point of each track.
   for (const bool est : {true, false}) {
-    const esito_bozza v =
+    const prova_bozza v =
         bozza_di("accanto.osm", est ? "Ovest" : "Est", est ? "Est" : "Ovest", {"Centrale"});
     ASSERT_EQ(v.errore, "");
     ASSERT_EQ(v.b.stazioni.size(), 3u);
@@ -510,7 +511,7 @@ TEST(BozzaMappeFatteAMano, AStationBesideTheTrackIsPlacedOnIt) {
 // and the terminus keeps its stop with the zone that fits.
 TEST(BozzaMappeFatteAMano, TheTerminusWhereTheRailsEndSoonAfterIt) {
   if (!mappa_xml_disponibile()) GTEST_SKIP() << "la mappa fatta a mano è XML";
-  const esito_bozza e = bozza_di("capolinea.osm", "Inizio", "Fine");
+  const prova_bozza e = bozza_di("capolinea.osm", "Inizio", "Fine");
   ASSERT_EQ(e.errore, "");
   EXPECT_NEAR(static_cast<double>(e.b.pianta.lunghezza), 2000, 2);
   EXPECT_EQ(e.b.stazioni.back().posizione, 1900);
@@ -522,7 +523,7 @@ TEST(BozzaMappeFatteAMano, TheTerminusWhereTheRailsEndSoonAfterIt) {
 // is said first, in the report and in --json; in order, nothing.
 TEST(BozzaMappeFatteAMano, ADetourIsTheFirstWarning) {
   if (!mappa_xml_disponibile()) GTEST_SKIP() << "la mappa fatta a mano è XML";
-  const esito_bozza e = bozza_di("racchetta.osm", "Ovest", "Mezzo", {"Est"});
+  const prova_bozza e = bozza_di("racchetta.osm", "Ovest", "Mezzo", {"Est"});
   ASSERT_EQ(e.errore, "");
   ASSERT_TRUE(e.b.deviazione.presente);
   EXPECT_NEAR(e.b.deviazione.diretta, 3000, 5);
@@ -536,7 +537,7 @@ TEST(BozzaMappeFatteAMano, ADetourIsTheFirstWarning) {
   EXPECT_EQ(resoconto_json(e, {"x"}).find(
                 "{\"deviazione\":{\"fermate\":[\"Ovest\",\"Est\",\"Mezzo\"],\"lunghezza\":"),
             0u);
-  const esito_bozza o = bozza_di("racchetta.osm", "Ovest", "Est", {"Mezzo"});
+  const prova_bozza o = bozza_di("racchetta.osm", "Ovest", "Est", {"Mezzo"});
   ASSERT_EQ(o.errore, "");
   EXPECT_FALSE(o.b.deviazione.presente);
   EXPECT_EQ(resoconto_json(o, {}).find("deviazione"), std::string::npos);
@@ -571,7 +572,7 @@ TEST(BozzaMappeFatteAMano, GradientsBridgeTheValleyAndFillAVoid) {
   for (const bool vuoto : {false, true}) {
     const std::string nome = t / (vuoto ? "v_N45E010.hgt" : "N45E010.hgt");
     scrivi_tessera(nome, vuoto);
-    const esito_bozza e = bozza_di("ponte.osm", "Inizio", "Fine", {}, {nome});
+    const prova_bozza e = bozza_di("ponte.osm", "Inizio", "Fine", {}, {nome});
     ASSERT_EQ(e.errore, "");
     for (const punto_profilo& p : e.b.pendenze.punti) EXPECT_NEAR(p.valore, 5, 1) << p.posizione;
     EXPECT_LE(e.f.scarto_quote, 10);
@@ -604,13 +605,13 @@ TEST(BozzaAltimetria, TilesByNameAndSizeInsideTheirArchive) {
 }
 
 TEST(BozzaMappeFatteAMano, XmlPlainGzipAndBzip2GiveOneDraftOrARefusal) {
-  const esito_bozza x = bozza_di("esse.osm", "Inizio", "Fine");
+  const prova_bozza x = bozza_di("esse.osm", "Inizio", "Fine");
   if (!mappa_xml_disponibile()) {
     EXPECT_NE(x.errore.find("solo in PBF"), std::string::npos) << x.errore;
     return;
   }
   for (const char* f : {"esse.osm.gz", "esse.osm.bz2"}) {
-    const esito_bozza c = bozza_di(f, "Inizio", "Fine");
+    const prova_bozza c = bozza_di(f, "Inizio", "Fine");
     EXPECT_EQ(c.errore, "") << f;
     EXPECT_EQ(c.linea, x.linea) << f;
     EXPECT_EQ(c.treno, x.treno) << f;
@@ -666,7 +667,7 @@ TEST(BozzaComando, WritesBothSourcesOrNothingWithTheReasons) {
 // draft's source does, the sheet has every station on its row with its time,
 // and the draft's folder stays as it was.
 TEST(BozzaComando, APackOfADraftCreditsTheMapAndTimesEveryStation) {
-  const esito_bozza e =
+  const prova_bozza e =
       bozza_di("vde8.2-rail.osm.pbf", "Erfurt Hbf", "Weimar", {}, {"N50E011.hgt.zip"});
   ASSERT_EQ(e.errore, "");
   cartella_temporanea t;

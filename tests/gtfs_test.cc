@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aiuti.h"
+#include "bozza_prova.h"
 #include "model/regole.h"
 #include "tool/bozza/mappa.h"
 #include "tool/bozza/orari_gtfs.h"
@@ -67,16 +68,16 @@ std::string mappa(const std::string& nome) {
   return (fs::path(__FILE__).parent_path() / "dati" / "mappe" / nome).string();
 }
 
-esito_bozza bozza_della_corsa(const std::string& m, const std::string& feed,
+prova_bozza bozza_della_corsa(const std::string& m, const std::string& feed,
                               const std::string& corsa) {
   opzioni_bozza o;
   o.mappa = mappa(m), o.gtfs = feed, o.corsa = corsa;
   o.cartella = ".", o.linea = "L", o.treno = "1";
-  return disegna_bozza(o);
+  return prova_di(disegna_bozza(o));
 }
 
 // The drafted stations as "name hh:mm:ss" ("name -" untimed).
-std::vector<std::string> stazioni(const esito_bozza& e) {
+std::vector<std::string> stazioni(const prova_bozza& e) {
   std::vector<std::string> r;
   for (const stazione_bozza& x : e.b.stazioni)
     r.push_back(x.nome + " " + (x.orario > 0 ? regole::ora_testo(x.orario) : "-"));
@@ -256,7 +257,7 @@ TEST(GtfsGuasti, ABrokenFeedIsRefusedWithItsFileAndLine) {
 
 TEST(GtfsBozza, TheRealTrainsStopsAndTimesMatchedByPositionOnTheSharedMap) {
   // IC 51 non-stop from Erfurt to Weimar: the stops past the extract left out.
-  esito_bozza e = bozza_della_corsa("vde8.2-rail.osm.pbf", feed_vero(), "121045");
+  prova_bozza e = bozza_della_corsa("vde8.2-rail.osm.pbf", feed_vero(), "121045");
   ASSERT_EQ(e.errore, "");
   EXPECT_EQ(stazioni(e), (std::vector<std::string>{"Erfurt Hbf 08:44:00", "Vieselbach -",
                                                    "Hopfgarten -", "Weimar 08:57:00"}));
@@ -311,7 +312,7 @@ TEST(GtfsBozza, ALegTooTightIsAWarningAndBadTripsAreRefusedWithNothingWritten) {
                "N1,L,1,23:00:00,23:00:00\nN1,P,2,23:58:00,23:59:00\n"
                "N1,M,3,24:01:30,24:02:30\nN1,E,4,24:03:00,24:03:00\n"
                "N2,P,1,10:00:00,10:00:00\nN2,L,2,10:05:00,10:05:00\nN2,E,3,10:10:00,10:10:00\n");
-  esito_bozza e = bozza_della_corsa("racchetta.osm", t.percorso, "N1");
+  prova_bozza e = bozza_della_corsa("racchetta.osm", t.percorso, "N1");
   ASSERT_EQ(e.errore, "");
   EXPECT_EQ(stazioni(e), (std::vector<std::string>{"Prima Centrale 23:59:00",
                                                    "Mezzo Paese 00:01:30", "Est Ultima 00:03:00"}));

@@ -301,31 +301,27 @@ void orari(const scenario_compilato& c, const scelte_bozza& s,
 
 }  // namespace
 
-esito_bozza disegna_bozza(const opzioni_bozza& o) {
-  esito_bozza r;
+esito<bozza_disegnata> disegna_bozza(const opzioni_bozza& o) {
+  bozza_disegnata r;
   bozza_linea& b = r.b;
   avvisi_bozza& avvisi = b.avvisi;
-  auto fallita = [&](const guasto& g) {
-    r.errore = g.messaggio();
-    return r;
-  };
   // Read: the map, the tiles, the route's places (a trip's calls).
   esito<letture> l = leggi_ingressi(o, avvisi);
-  if (!l) return fallita(l.errore());
+  if (!l) return l.errore();
   mappa_osm& m = l->m;
   b.tappe = std::move(l->tappe);
   b.orario = std::move(l->orario);
   b.credito_orario = std::move(l->credito_orario);
   // The route on the track, and the plan fitted to it.
   esito<percorso> strada = cerca_percorso(m, b.tappe, oltre_arrivo());
-  if (!strada) return fallita(strada.errore());
+  if (!strada) return strada.errore();
   b.strada = std::move(*strada);
   b.pianta = disegna_pianta(m, b.strada);
   b.deviazione = misura_deviazione(m, b.strada, b.tappe, avvisi);
   if (b.pianta.lunghezza < 1 || b.pianta.lunghezza > formato::kLunghezzaMassima)
-    return fallita(guasto_di(genere_guasto::ingresso, "il percorso è lungo " +
-                                                          std::to_string(b.pianta.lunghezza) +
-                                                          " m: una linea va da 1 m a 1000 km"));
+    return guasto_di(genere_guasto::ingresso, "il percorso è lungo " +
+                                                  std::to_string(b.pianta.lunghezza) +
+                                                  " m: una linea va da 1 m a 1000 km");
   // The stations first: every later stage places its objects in the cells
   // their stops and markers have left free.
   b.stazioni = disegna_stazioni(m, b.tappe, b.strada, b.pianta, avvisi);
@@ -346,7 +342,7 @@ esito_bozza disegna_bozza(const opzioni_bozza& o) {
   // and positions the runs are worked out on.
   scrivi_sorgenti(b, scelte, r.linea, r.treno);
   const esito<compilata> prima = compila(o, r.linea, r.treno, false);
-  if (!prima) return fallita(prima.errore());
+  if (!prima) return prima.errore();
   if (b.orario.empty())
     orari(*prima->s, scelte, b.stazioni);
   else
@@ -355,7 +351,7 @@ esito_bozza disegna_bozza(const opzioni_bozza& o) {
   for (avviso_bozza& a : scrivi_sorgenti(b, scelte, r.linea, r.treno))
     avvisi.push_back(std::move(a));
   const esito<compilata> finale = compila(o, r.linea, r.treno, true);
-  if (!finale) return fallita(finale.errore());
+  if (!finale) return finale.errore();
   r.f.avvisi_check = finale->avvisi.size();
   for (const avviso& a : finale->avvisi) {
     r.f.avvisi_marcatori += a.genere == genere_avviso::marcatore_sostituito;

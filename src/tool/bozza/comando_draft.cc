@@ -42,12 +42,13 @@ bool ora(const std::string& s, int64_t& t) {
   return t > 0;
 }
 
-int errore(bool json, const std::string& e) {
+int errore(bool json, const guasto& g) {
+  const std::string e = g.messaggio();
   if (json)
     std::printf("{\"files\":[],\"errore\":%s}\n", json_testo(e).c_str());
   else
     std::fprintf(stderr, "scenario draft: %s\n", e.c_str());
-  return kUscitaFallita;
+  return stato_uscita(g);
 }
 
 // Every place named is a station of the line, and the table holds 78 with
@@ -161,11 +162,11 @@ int elenco_fermate(const argomenti& a) {
       s >= 0)
     return s;
   esito<bozza::mappa_osm> em = bozza::mappa_da_file(l.posizionali[0]);
-  if (!em) return errore(false, em.errore().messaggio());
+  if (!em) return errore(false, em.errore());
   bozza::mappa_osm& m = *em;
   const esito<std::vector<bozza::fermata_elencata>> ev =
       bozza::elenca_fermate(m, l.valore("--near"));
-  if (!ev) return errore(false, ev.errore().messaggio());
+  if (!ev) return errore(false, ev.errore());
   const std::vector<bozza::fermata_elencata>& v = *ev;
   std::string r = l.ha("--near")
                       ? "Le fermate ferroviarie più vicine a «" + l.valore("--near") +
@@ -199,15 +200,17 @@ int comando_draft(const argomenti& a) {
   // Asked before the draft, which may take a while: the map itself among
   // what would be replaced.
   for (const std::string& n : {n_linea, n_treno})
-    if (std::string x = ostacolo_sorgente(n, forza); !x.empty()) return errore(json, x);
-  const bozza::esito_bozza e = bozza::disegna_bozza(o);
-  if (!e.errore.empty()) return errore(json, e.errore);
+    if (std::string x = ostacolo_sorgente(n, forza); !x.empty())
+      return errore(json, guasto_di(genere_guasto::io, x));
+  const esito<bozza::bozza_disegnata> d = bozza::disegna_bozza(o);
+  if (!d) return errore(json, d.errore());
+  const bozza::bozza_disegnata& e = *d;
   try {
     if (!file::crea_cartelle(o.cartella))
       throw file::errore_io("impossibile creare la cartella " + o.cartella);
     file::sostituisci_coppia(file::disco_reale(), n_linea, e.linea, n_treno, e.treno);
   } catch (const file::errore_io& x) {
-    return errore(json, x.what());
+    return errore(json, guasto_di(genere_guasto::io, x.what()));
   }
   const std::vector<std::string> files = {n_linea, n_treno};
   const std::string r = json ? bozza::resoconto_json(e, files) : bozza::resoconto_testo(e, files);

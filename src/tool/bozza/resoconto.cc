@@ -24,12 +24,12 @@ std::string n(int64_t v) {
 }
 
 // The kilometre a post's own value is read as, against the one the line shows.
-int64_t differenza(const esito_bozza& e, size_t j) {
+int64_t differenza(const bozza_disegnata& e, size_t j) {
   const int64_t km = e.f.km_cippi[j];
   return (e.b.chilometri.all_indietro ? -km : km) - e.b.chilometri.cippi[j].metri;
 }
 
-std::string contenuto(const esito_bozza& e) {
+std::string contenuto(const bozza_disegnata& e) {
   const bozza_linea& b = e.b;
   int classi[7] = {0, 0, 0, 0, 0, 0, 0};
   for (const curva_bozza& c : b.pianta.t.curve) ++classi[c.classe];
@@ -46,7 +46,7 @@ std::string contenuto(const esito_bozza& e) {
   return r;
 }
 
-std::string scarti(const esito_bozza& e) {
+std::string scarti(const bozza_disegnata& e) {
   const misure& f = e.f;
   std::string r = "La planimetria compilata contro il binario della mappa";
   r += f.stretti.empty() ? ":\n" : " (fuori dai tratti stretti qui sotto):\n";
@@ -68,7 +68,7 @@ std::string scarti(const esito_bozza& e) {
   return r;
 }
 
-std::string stazioni(const esito_bozza& e) {
+std::string stazioni(const bozza_disegnata& e) {
   const bool corsa = !e.b.orario.empty();
   std::string r = corsa ? "Stazioni (orari della corsa; senza orario quelle dove non ferma):\n"
                         : "Stazioni (orari dalla marcia del treno, che accelera e frena, più "
@@ -93,7 +93,7 @@ std::string stazioni(const esito_bozza& e) {
   return r;
 }
 
-std::string chilometri(const esito_bozza& e) {
+std::string chilometri(const bozza_disegnata& e) {
   const bozza_linea& b = e.b;
   std::string r = "Chilometri:";
   if (b.chilometri.cippi.empty())
@@ -128,7 +128,7 @@ std::string chilometri(const esito_bozza& e) {
 
 }  // namespace
 
-std::string resoconto_testo(const esito_bozza& e, const std::vector<std::string>& files) {
+std::string resoconto_testo(const bozza_disegnata& e, const std::vector<std::string>& files) {
   const bozza_linea& b = e.b;
   std::string r = "Bozza da «" + b.tappe.front().nome + "» a «" + b.tappe.back().nome +
                   "»: " + dove(b.pianta.lunghezza) + ", " +
@@ -162,7 +162,7 @@ std::string resoconto_testo(const esito_bozza& e, const std::vector<std::string>
   return r;
 }
 
-std::string resoconto_json(const esito_bozza& e, const std::vector<std::string>& files) {
+std::string resoconto_json(const bozza_disegnata& e, const std::vector<std::string>& files) {
   const bozza_linea& b = e.b;
   const misure& f = e.f;
   std::string r = "{";

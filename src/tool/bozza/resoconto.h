@@ -7,7 +7,7 @@
 
 namespace bozza {
 
-std::string resoconto_testo(const esito_bozza& e, const std::vector<std::string>& files);
-std::string resoconto_json(const esito_bozza& e, const std::vector<std::string>& files);
+std::string resoconto_testo(const bozza_disegnata& e, const std::vector<std::string>& files);
+std::string resoconto_json(const bozza_disegnata& e, const std::vector<std::string>& files);
 
 }  // namespace bozza

@@ -186,15 +186,15 @@ struct opzioni_bozza {
   scelte_bozza scelte;
 };
 
-struct esito_bozza {
-  std::string errore;        // Italian; not empty: nothing to write
+struct bozza_disegnata {
   std::string linea, treno;  // the two sources, Windows-1252
   bozza_linea b;
   misure f;
 };
 
-// The whole draft, in memory: nothing is written.
-esito_bozza disegna_bozza(const opzioni_bozza& o);
+// The whole draft, in memory: nothing is written. The reason in Italian
+// where there is nothing to write.
+esito<bozza_disegnata> disegna_bozza(const opzioni_bozza& o);
 
 // The figures of the compiled draft, read back once by the caller.
 void misura(const mappa_osm& m, const bozza_linea& b, const scenario_compilato& s, misure& f);
