@@ -1,8 +1,8 @@
 // The map reader over any bytes: PBF (raw or zlib blocks) or XML (plain, gzip,
 // bzip2), whichever the bytes look like, in the two passes a file is read
 // in, with what a map read must hold: a refusal gives its reason, and what is
-// read names only nodes and ways it has, each node on the Earth. Time and memory are bounded by the run's -timeout and
-// -malloc_limit_mb.
+// read names only nodes and ways it has, each node on the Earth. Time and memory are bounded by the
+// run's -timeout and -malloc_limit_mb.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +22,13 @@ void pretendi(bool vero, const char* cosa) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
-  bozza::mappa_osm m;
-  std::string e;
-  if (!bozza::leggi_mappa(std::string_view(reinterpret_cast<const char*>(dati), n), m, e)) {
-    pretendi(!e.empty(), "una mappa rifiutata senza motivo");
+  const esito<bozza::mappa_osm> e =
+      bozza::leggi_mappa(std::string_view(reinterpret_cast<const char*>(dati), n));
+  if (!e) {
+    pretendi(!e.errore().testo.empty(), "una mappa rifiutata senza motivo");
     return 0;
   }
+  const bozza::mappa_osm& m = *e;
   const size_t nodi = m.nodi.size();
   for (const bozza::nodo_osm& x : m.nodi)
     pretendi(bozza::sulla_terra(x.dove()), "un nodo fuori dal mondo");

@@ -20,12 +20,12 @@ void pretendi(bool vero, const char* cosa) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   const std::string d(reinterpret_cast<const char*>(dati), n);
-  bozza::tessera t;
-  std::string e;
-  if (!bozza::leggi_tessera("N45E010.hgt", d, t, e)) {
-    pretendi(!e.empty(), "una tessera rifiutata senza motivo");
+  const esito<bozza::tessera> e = bozza::leggi_tessera("N45E010.hgt", d);
+  if (!e) {
+    pretendi(!e.errore().testo.empty(), "una tessera rifiutata senza motivo");
     return 0;
   }
+  const bozza::tessera& t = *e;
   pretendi(t.lato == 1201 || t.lato == 3601, "un lato che nessuna tessera ha");
   pretendi(t.quote.size() == static_cast<size_t>(t.lato) * t.lato,
            "le altezze non fanno il quadrato");

@@ -56,15 +56,16 @@ esito<tessera> leggi_tessera(const std::string& nome, const std::string& dati) {
     return guasto_di(genere_guasto::ingresso, nome + ": " + perche);
   };
   tessera t;
-  std::string interno = nome, quote;
+  voce_zip v{nome, {}};
   const std::string* h = &dati;
   if (dati.size() >= 4 && dati.compare(0, 4, "PK\x03\x04") == 0) {
-    std::string motivo;
-    if (!estrai_da_zip(dati, ".hgt", misura_tessera, interno, quote, motivo)) return no(motivo);
-    h = &quote;
+    esito<voce_zip> e = estrai_da_zip(dati, ".hgt", misura_tessera);
+    if (!e) return no(e.errore().testo);
+    v = std::move(*e);
+    h = &v.dati;
   }
   t.nome = nome;
-  if (!angolo(interno, t.lat0, t.lon0) && !angolo(nome, t.lat0, t.lon0))
+  if (!angolo(v.nome, t.lat0, t.lon0) && !angolo(nome, t.lat0, t.lon0))
     return no("il nome non dice l'angolo della tessera (come N50E011.hgt)");
   t.lato = lato_di(h->size());
   if (t.lato == 0) return no(misura_tessera(h->size()));

@@ -54,13 +54,12 @@ uint64_t fine_zip(std::string_view b) {
 
 // Offsets are 64-bit: an archive's 32-bit fields near their limit must not
 // wrap past the checks.
-bool estrai_da_zip(std::string_view b, std::string_view coda, perche_no misura, std::string& nome,
-                   std::string& dati, std::string& errore) {
+esito<voce_zip> estrai_da_zip(std::string_view b, std::string_view coda, perche_no misura) {
+  auto no = [](std::string perche) {
+    return guasto_di(genere_guasto::ingresso, std::move(perche));
+  };
   const uint64_t fine = fine_zip(b);
-  if (fine == std::string_view::npos) {
-    errore = "non è un archivio zip leggibile";
-    return false;
-  }
+  if (fine == std::string_view::npos) return no("non è un archivio zip leggibile");
   const uint64_t voci = le(b, fine + 10, 2);
   uint64_t p = le(b, fine + 16, 4);
   for (uint64_t v = 0; v < voci; ++v) {
@@ -75,22 +74,18 @@ bool estrai_da_zip(std::string_view b, std::string_view coda, perche_no misura, 
     if (locale + 30 > b.size() || le(b, locale, 4) != 0x04034b50) break;
     const uint64_t inizio = locale + 30 + le(b, locale + 26, 2) + le(b, locale + 28, 2);
     if (inizio + compressa > b.size()) break;
-    nome = std::string(questo);
-    if (const std::string no = misura(piena); !no.empty()) {
-      errore = nome + " nell'archivio: " + no;
-      return false;
-    }
+    voce_zip r{std::string(questo), {}};
+    if (const std::string troppo = misura(piena); !troppo.empty())
+      return no(r.nome + " nell'archivio: " + troppo);
     const std::string_view c = b.substr(inizio, compressa);
     if (metodo == 0 && compressa == piena) {
-      dati = std::string(c);
-      return true;
+      r.dati = std::string(c);
+      return r;
     }
-    if (metodo == 8 && gonfia(c, piena, dati)) return true;
-    errore = "l'archivio zip è rovinato o usa una compressione che non si legge (" + nome + ")";
-    return false;
+    if (metodo == 8 && gonfia(c, piena, r.dati)) return r;
+    return no("l'archivio zip è rovinato o usa una compressione che non si legge (" + r.nome + ")");
   }
-  errore = "l'archivio zip non contiene un file " + std::string(coda) + " leggibile";
-  return false;
+  return no("l'archivio zip non contiene un file " + std::string(coda) + " leggibile");
 }
 
 }  // namespace bozza
