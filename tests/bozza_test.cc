@@ -245,6 +245,11 @@ TEST(BozzaGeodesia, VincentyAndTheFunctionsOfItsOwn) {
     EXPECT_NEAR(coseno(x), std::cos(x), 1e-15);
     EXPECT_NEAR(arcotangente2(x, 1.3 - x), std::atan2(x, 1.3 - x), 1e-15);
   }
+  // Nearly opposite points, where the iteration does not settle: the plan
+  // still puts them half the world away, never at its origin.
+  ASSERT_FALSE(geodetica({0, 0}, {0.5, 179.7}, d, est, nord));
+  const punto q = piano({0, 0}, 0).proietta({0.5, 179.7});
+  EXPECT_NEAR(std::hypot(q.x, q.y), 19.94e6, 0.03e6);
 }
 
 TEST(BozzaPercorso, NamesWithoutCaseAndAccentsAndTheNearestWhenNoneMatches) {

@@ -169,9 +169,29 @@ piano::piano(coordinate o, double rotta_gradi) : origine(o), rotta(rotta_gradi) 
   seno_coseno(radianti(rotta_gradi), seno_rotta, coseno_rotta);
 }
 
+namespace {
+
+// The same on the sphere of the Earth's mean radius, which always settles:
+// for the points nearly opposite the origin, where the ellipsoid's iteration
+// does not, so that they still stand far away rather than at the origin.
+void sferica(coordinate a, coordinate b, double& distanza, double& est, double& nord) {
+  constexpr double kRaggioMedio = (2 * kSemiasse + kSemiasseMinore) / 3;
+  double s1, c1, s2, c2, sl, cl;
+  seno_coseno(radianti(a.lat), s1, c1);
+  seno_coseno(radianti(b.lat), s2, c2);
+  seno_coseno(radianti(b.lon - a.lon), sl, cl);
+  const double u = c2 * sl, v = c1 * s2 - s1 * c2 * cl;
+  const double h = std::sqrt(u * u + v * v);
+  distanza = kRaggioMedio * arcotangente2(h, s1 * s2 + c1 * c2 * cl);
+  est = h > 0 ? u / h : 0;
+  nord = h > 0 ? v / h : 1;
+}
+
+}  // namespace
+
 punto piano::proietta(coordinate c) const {
   double d, e, n;
-  if (!geodetica(origine, c, d, e, n)) return {};
+  if (!geodetica(origine, c, d, e, n)) sferica(origine, c, d, e, n);
   e *= d;
   n *= d;
   return {e * coseno_rotta - n * seno_rotta, e * seno_rotta + n * coseno_rotta};

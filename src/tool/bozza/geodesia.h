@@ -46,7 +46,9 @@ punto scarto_locale(coordinate a, coordinate b);
 
 // The plane of a plan: azimuthal equidistant about `origine` (every point at
 // its true distance and direction from it), turned so that +y points along
-// `rotta` (degrees clockwise from north) and +x to its right.
+// `rotta` (degrees clockwise from north) and +x to its right. A point nearly
+// opposite the origin, where the ellipsoid's geodesic does not settle, is
+// placed by the sphere's.
 struct piano {
   coordinate origine;
   double rotta = 0;
