@@ -167,6 +167,10 @@ test('forged requests change nothing and the server goes on', async () => {
     [{ ...buona, testo: gruzo.testo.replace('GRUZO', 'GRUZ0') }, {}, 409],
     [{ ...buona, riga: 23 }, {}, 409],
     [{ ...buona, intento: 'rinomina' }, {}, 400],
+    // Only asked: answered, never written.
+    [{ ...buona, prova: true }, {}, 200],
+    [{ ...buona, prova: 'sì' }, {}, 400],
+    [{ intento: 'annulla', versione: doc.versione, prova: true }, {}, 400],
     [{ ...buona, versione: doc.versione - 1 }, {}, 409],
     [{ ...buona, file: gruzo.file.replace('-.txt', '_note.txt') }, {}, 400],
     [{ ...buona, scritta: 'x'.repeat(8000) }, {}, 413],
