@@ -179,7 +179,7 @@ TEST(Modifiche, AnEditThatWouldNotCompileIsNeverWritten) {
   ASSERT_TRUE(prepara_modifica(i, m.s, x, r)) << r.perche;
   EXPECT_FALSE(compila_modifica(x, m.s, 0, o, r));
   EXPECT_EQ(r.stato, 409);
-  for (const char* parte : {"nulla scritto", "errore 16", "24617-.txt:44", "23250 m", "km "})
+  for (const char* parte : {"a 23200 m darebbe l'errore 16", "24617-.txt:44", "23250 m", "km "})
     EXPECT_NE(r.perche.find(parte), std::string::npos) << parte << " in " << r.perche;
   // A code the shown sources had already is not the edit's.
   EXPECT_TRUE(compila_modifica(x, m.s, 16, o, r));

@@ -170,7 +170,8 @@ test('pointing at a station on the plan shows its FILE:LINE, and a click fixes t
   await attendiTesto('#cursore', 'fissato');
   const voce = await page.evaluateHandle((i) => [...document.querySelectorAll('#cursore a.voce')].find((a) => a.dataset.i === String(i)), iStazione);
   assert.ok(voce.asElement(), 'voce della stazione nel pannello');
-  assert.equal(await voce.evaluate((a) => a.getAttribute('href')), collegamentoAtteso(stazione));
+  // No editor was named: no address for one, the click reads the line here.
+  assert.equal(await voce.evaluate((a) => a.getAttribute('href')), null);
 });
 
 test('pointing at the profiles reads the same place: km, cell, gradient, limit', async () => {
@@ -350,11 +351,22 @@ test('clicking an entry opens its line in the editor and shows the line', async 
     await page.mouse.click(c.x, c.y);
     await page.waitForFunction((a) => document.querySelector('#cursore').innerText.includes('fissato') === a, ATTESA, atteso);
   }
-  const voce = await page.evaluateHandle((i) => [...document.querySelectorAll('#cursore a.voce')].find((a) => a.dataset.i === String(i)), iStazione);
-  const aperto = attendiRichiesta(collegamentoAtteso(stazione));
-  await voce.click();
+  const voce = () => page.evaluateHandle((i) => [...document.querySelectorAll('#cursore a.voce')].find((a) => a.dataset.i === String(i)), iStazione);
+  await (await voce()).click();
   await attendiTesto('#sorgente', stazione.testo);
   assert.ok((await testoDi('#sorgente')).includes(doveAtteso(stazione)));
+  assert.ok(!richieste.some((u) => u.startsWith('vscode:')), 'nessun editor chiesto senza sceglierlo');
+  // VS Code chosen in the page: the entry is its address, and the choice stays.
+  await page.evaluate(() => { document.getElementById('sorgente').innerHTML = ''; });
+  await page.click('#usa-vscode');
+  assert.equal(await (await voce()).evaluate((a) => a.getAttribute('href')), collegamentoAtteso(stazione));
+  const altra = await browser.newPage();
+  await altra.goto(page.url());
+  assert.equal(await altra.$eval('#usa-vscode', (c) => c.checked), true);
+  await altra.close();
+  const aperto = attendiRichiesta(collegamentoAtteso(stazione));
+  await (await voce()).click();
+  await attendiTesto('#sorgente', stazione.testo);
   await aperto;
 });
 

@@ -27,6 +27,8 @@ try {
   await pronta(page, 21700);
   const modo = await page.evaluate(() => window.anteprima.modifica().modo);
   if (modo !== 'editor') throw new Error(`la pagina modifica come «${modo}», non attraverso l'editor`);
+  // Opened from the editor: an entry's line opens there.
+  if (await page.evaluate(() => window.anteprima.editore()) !== 'vscode') throw new Error('la pagina dell\'editor non apre le righe in VS Code');
   const prima = await spostaStazione(page, 'GRUZO', 21800, { cella: 436 });
   const e = await esito(page);
   if (e.esito !== 'fatta') throw new Error(`modifica non fatta: ${e.testo}`);

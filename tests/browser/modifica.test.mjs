@@ -1,7 +1,9 @@
 // The page writing its sources (`scenario preview --edit`), in Chromium
 // against the real server: a drag writes the file, a file changed on disk
 // meanwhile refuses the edit, the page's undo gives the bytes back, a time
-// dragged agrees with `check`, an edit that would not compile is not written, forged requests change nothing, a sign's text
+// dragged agrees with `check`, a time typed where it is drawn is written, an
+// edit that would not compile is not written (the live label says why before
+// the release), forged requests change nothing, a sign's text
 // is what its field can carry, and an edit keeps a source's link and mode.
 // Env: ANTEPRIMA_URL, ANTEPRIMA_SORGENTI (the folder served),
 // ANTEPRIMA_PROGRAMMA (scenario, to run check) and ANTEPRIMA_WINE if any.
@@ -12,7 +14,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { avviaBrowser, CHROMIUM } from './browser.mjs';
-import { esito, pronta, ridisegnata, spostaOrario, spostaStazione } from './trascina.mjs';
+import { esito, etichetta, pronta, ridisegnata, spostaOrario, spostaStazione } from './trascina.mjs';
 
 if (!fs.existsSync(CHROMIUM) || !process.env.ANTEPRIMA_URL) {
   console.log('SALTATO: manca Chromium o ANTEPRIMA_URL');
@@ -40,7 +42,9 @@ before(async () => {
 after(async () => browser?.close());
 
 test('a drag writes the line, live cell first; the page undoes it byte for byte', async () => {
-  const prima = await spostaStazione(page, 'GRUZO', 21800, { cella: 436 });
+  let viva;
+  const prima = await spostaStazione(page, 'GRUZO', 21800, { cella: 436, prova: 'scrivibile', allaFine: async () => { viva = await etichetta(page); } });
+  assert.ok(viva.visibile && !/Non si scrive/.test(viva.testo), viva.testo);
   assert.equal((await esito(page)).esito, 'fatta');
   await ridisegnata(page, prima, 'GRUZO', 21800);
   const dopo = leggi(treno);
@@ -69,13 +73,31 @@ test('a time dragged to 14:52:00 is written in its fields, and check agrees with
   await page.waitForFunction(() => window.anteprima.voce('GRUZO')?.t === 53451, ATTESA);
 });
 
+test('a station\'s time is typed where it is drawn: double-clicked in the timetable, and in the plan', async () => {
+  await pronta(page, 21700, 12000);
+  const i = await page.evaluate(() => window.anteprima.voce('GRUZO').indice);
+  await page.evaluate(() => { document.body.dataset.esitoModifica = ''; });
+  await (await page.waitForSelector(`text.nome-fermata[data-ora="${i}"]`, ATTESA)).click({ count: 2 });
+  await page.waitForFunction(() => document.activeElement?.name === 'ora', ATTESA);
+  await page.keyboard.type('14:50:00');
+  await page.keyboard.press('Enter');
+  assert.equal((await esito(page)).esito, 'fatta');
+  assert.match(riga(leggi(treno), 24), /,\s+14,50, 0, GRUZO$/);
+  await page.waitForFunction(() => window.anteprima.voce('GRUZO')?.t === 53400, ATTESA);
+  scrivi(treno, originale);
+  await page.waitForFunction(() => window.anteprima.voce('GRUZO')?.t === 53451, ATTESA);
+  await page.evaluate(() => document.activeElement?.blur());
+  await (await page.waitForSelector(`text.nome-stazione[data-ora="${i}"]`, ATTESA)).click({ count: 2 });
+  await page.waitForFunction(() => document.activeElement?.name === 'ora' && document.activeElement.value === '14:50:51', ATTESA);
+});
+
 test('a file changed on disk during the drag refuses the edit, and the page says why', async () => {
   await pronta(page, 21700);
   const altro = originale.replace('stazione,   21600, 12,  300', 'stazione,   21600, 13,  300');
   await spostaStazione(page, 'GRUZO', 21800, { aMeta: () => scrivi(treno, altro) });
   const e = await esito(page);
   assert.equal(e.esito, 'rifiutata');
-  assert.match(e.testo, /rifiutata: .*(cambiato|versione|non è più)/);
+  assert.match(e.testo, /non scritta: .*(cambiato|versione|non è più)/);
   assert.equal(leggi(treno), altro);
   scrivi(treno, originale);
 });
@@ -87,11 +109,16 @@ test('a station whose stop would fall on a signal\'s cell is not written, and ch
     return String(d.versione) === document.body.dataset.versione && d.oggetti?.find((o) => o.nome === 'GRUZO')?.testo === t;
   }, { ...ATTESA, polling: 100 }, riga(originale, 24));
   await pronta(page, 23000);
-  // At 23200 m GRUZO's stop takes the cell of the signal at 23250 m.
-  await spostaStazione(page, 'GRUZO', 23200, { cella: 464 });
+  // At 23200 m GRUZO's stop takes the cell of the signal at 23250 m: the
+  // live label says so in red before the release.
+  let viva;
+  await spostaStazione(page, 'GRUZO', 23200, { cella: 464, prova: 'non scrivibile', allaFine: async () => { viva = await etichetta(page); } });
+  assert.ok(viva.visibile);
+  assert.match(viva.testo, /cella 464.*Non si scrive: .*errore 16.*-\.txt:44/);
+  assert.equal(viva.sfondo, 'rgb(176, 0, 32)');
   const e = await esito(page);
   assert.equal(e.esito, 'rifiutata');
-  assert.match(e.testo, /nulla scritto: .*errore 16.*-\.txt:44/);
+  assert.match(e.testo, /non scritta: .*errore 16.*-\.txt:44/);
   assert.equal(leggi(treno), originale);
   const wine = process.env.ANTEPRIMA_WINE;
   const args = ['check', wine ? 'Z:' + cartella.replace(/\//g, '\\') : cartella, 'FerziaPS-Calvorano', '24617'];
@@ -140,6 +167,10 @@ test('forged requests change nothing and the server goes on', async () => {
     [{ ...buona, testo: gruzo.testo.replace('GRUZO', 'GRUZ0') }, {}, 409],
     [{ ...buona, riga: 23 }, {}, 409],
     [{ ...buona, intento: 'rinomina' }, {}, 400],
+    // Only asked: answered, never written.
+    [{ ...buona, prova: true }, {}, 200],
+    [{ ...buona, prova: 'sì' }, {}, 400],
+    [{ intento: 'annulla', versione: doc.versione, prova: true }, {}, 400],
     [{ ...buona, versione: doc.versione - 1 }, {}, 409],
     [{ ...buona, file: gruzo.file.replace('-.txt', '_note.txt') }, {}, 400],
     [{ ...buona, scritta: 'x'.repeat(8000) }, {}, 413],
@@ -214,4 +245,41 @@ test('an edit and its undo keep a linked source a link, and its mode; read-only 
     fs.renameSync(vero, treno);
     fs.rmSync(dentro, { recursive: true });
   }
+});
+
+test('a line that says where it lies on its map is drawn north-up when asked, with a north arrow and its names inside', async () => {
+  const prima = leggi(linea);
+  const conPosto = (r) => page.waitForFunction(async (q) => {
+    const d = await fetch('dati' + location.search).then((x) => x.json());
+    return String(d.versione) === document.body.dataset.versione && (d.posto_mappa?.rotta ?? null) === q && d;
+  }, { ...ATTESA, polling: 100 }, r).then((h) => h.jsonValue());
+  scrivi(linea, 'origine mappa, 45.5, 9.2\r\nrotta mappa, 30\r\n' + prima);
+  try {
+    const d = await conPosto(30);
+    assert.equal(await page.$eval('#scelta-nord', (e) => e.hidden), false);
+    await page.click('#nord-in-alto');
+    await page.waitForFunction(() => window.anteprima.nord(), ATTESA);
+    assert.equal(await page.evaluate(() => localStorage.getItem('anteprima.nord')), '1');
+    // The plan's +y at 30 degrees east of north, +x to its right; the page east across, north up.
+    const [p0, p1] = [2000, 9000];
+    const [i0, i1] = [p0, p1].map((p) => Math.round(p / d.pianta.passo));
+    const dx = d.pianta.x[i1] - d.pianta.x[i0], dy = d.pianta.y[i1] - d.pianta.y[i0];
+    const r = (30 * Math.PI) / 180;
+    const est = dx * Math.cos(r) + dy * Math.sin(r), nord = -dx * Math.sin(r) + dy * Math.cos(r);
+    const [a, b] = await page.evaluate((x, y) => [window.anteprima.schermo(x).pianta, window.anteprima.schermo(y).pianta], p0, p1);
+    const scarto = Math.atan2(-(b.y - a.y), b.x - a.x) - Math.atan2(nord, est);
+    assert.ok(Math.abs(Math.atan2(Math.sin(scarto), Math.cos(scarto))) < 0.02, `scarto ${scarto} rad`);
+    assert.match(await page.$eval('#scala-pianta', (g) => g.textContent), /N/);
+    const fuori = await page.evaluate(() => {
+      const r = document.getElementById('svg-pianta').getBoundingClientRect();
+      return [...document.querySelectorAll('#pianta text')].map((t) => [t.textContent, t.getBoundingClientRect()])
+        .filter(([, b]) => b.left < r.left || b.right > r.right || b.top < r.top || b.bottom > r.bottom).map(([t]) => t);
+    });
+    assert.deepEqual(fuori, []);
+    await page.click('#nord-in-alto');
+    await page.waitForFunction(() => !window.anteprima.nord(), ATTESA);
+  } finally {
+    scrivi(linea, prima);
+  }
+  await conPosto(null);
 });

@@ -18,17 +18,30 @@ export async function pronta(page, p, larghezza = 3000) {
 }
 
 // Moves the station `nome` from its position to `verso` in the plan. The
-// live label must name the cell `cella` before the release, when given.
-// `aMeta` runs halfway through the drag. Returns the page's version before.
-export async function spostaStazione(page, nome, verso, { cella = null, aMeta = null } = {}) {
+// live label must name the cell `cella` before the release, when given, and
+// have heard from the server whether a release there is written (`prova`:
+// 'scrivibile' or 'non scrivibile'). `aMeta` runs halfway through the drag,
+// `allaFine` just before the release. Returns the page's version before.
+export async function spostaStazione(page, nome, verso, { cella = null, prova = null, aMeta = null, allaFine = null } = {}) {
   const prima = await page.evaluate(() => { document.body.dataset.esitoModifica = ''; return document.body.dataset.versione; });
   const o = await page.evaluate((n) => window.anteprima.voce(n), nome);
   const [da, a] = await page.evaluate((p, q) => [window.anteprima.schermo(p).pianta, window.anteprima.schermo(q).pianta], o.posizione, verso);
   await passi(page, da, a, 8, aMeta);
   if (cella !== null)
     await page.waitForFunction((c) => (document.body.dataset.posto ?? '').includes(`cella ${c}`), ATTESA, cella);
+  if (prova !== null)
+    await page.waitForFunction((p) => document.body.dataset.prova === p, ATTESA, prova);
+  if (allaFine) await allaFine();
   await page.mouse.up();
   return prima;
+}
+
+// The live label while dragging: its text, background and whether it shows.
+export function etichetta(page) {
+  return page.evaluate(() => {
+    const e = document.getElementById('info-trascina');
+    return { testo: e.textContent, sfondo: getComputedStyle(e).backgroundColor, visibile: !e.hidden };
+  });
 }
 
 // Drags the station's time in the timetable to `ora` (seconds).

@@ -394,6 +394,23 @@ opzioni_compilazione compilazione_anteprima(const std::string& cartella, const s
   return o;
 }
 
+namespace {
+
+// How much of a warning's line the page is given to show where it stands,
+// for an author whose editor the page cannot open.
+constexpr size_t kRigaAvvisoMassima = 300;
+
+std::string avviso_con_riga(const avviso& a) {
+  std::string j = json_avviso(a);
+  if (a.dove.riga <= 0 || a.dove.testo.empty()) return j;
+  j.pop_back();
+  return j +
+         ",\"testo\":" + json_testo(testo::da_1252(a.dove.testo.substr(0, kRigaAvvisoMassima))) +
+         "}";
+}
+
+}  // namespace
+
 std::string documento_anteprima(esito_compilazione& e, const std::string& nome_linea,
                                 const std::string& treno, int64_t versione, const linee_sotto* l) {
   std::string o = "{\"linea\":" + json_testo(nome_linea) + ",\"treno\":" + json_testo(treno);
@@ -413,7 +430,7 @@ std::string documento_anteprima(esito_compilazione& e, const std::string& nome_l
   }
   errore(o, e, e.codice_errore == 0 ? motivo : std::string());
   o += ",\"avvisi\":[";
-  for (size_t i = 0; i < e.avvisi.size(); ++i) o += (i ? "," : "") + json_avviso(e.avvisi[i]);
+  for (size_t i = 0; i < e.avvisi.size(); ++i) o += (i ? "," : "") + avviso_con_riga(e.avvisi[i]);
   o += "]}";
   return o;
 }

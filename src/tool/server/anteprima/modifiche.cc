@@ -274,6 +274,10 @@ bool leggi_intento(std::string_view corpo, intento& i, rifiuto& r) {
   if (k == std::end(kIntenti)) return r = {400, "intento sconosciuto"}, false;
   i.genere = static_cast<genere_intento>(k - std::begin(kIntenti));
   if (!intero(j, "versione", i.versione)) return r = {400, "manca «versione»"}, false;
+  if (const auto p = j.find("prova"); p != j.end()) {
+    if (!p->is_boolean()) return r = {400, "«prova» vuole true o false"}, false;
+    i.prova = p->get<bool>();
+  }
   switch (i.genere) {
     case genere_intento::sposta:
       if (!intero(j, "posizione", i.posizione)) return r = {400, "manca «posizione»"}, false;
@@ -336,7 +340,7 @@ bool compila_modifica(const modifica& m, const sorgenti_mostrate& s, int32_t cod
     dove +=
         (dove.empty() ? "" : ", ") + regole::testo_km(regole::progressiva(
                                          regole::tratti_km(e.tabella_linea), e.posizione_errore));
-  std::string perche = "nulla scritto: " + m.descrizione + " darebbe l'" + x.messaggio;
+  std::string perche = m.descrizione + " darebbe l'" + x.messaggio;
   if (!dove.empty()) perche += " (" + dove + ")";
   r = {409, perche};
   return false;

@@ -46,6 +46,9 @@ struct intento {
   std::string oggetto;
   std::array<int64_t, 3> velocita{};
   std::string scritta;
+  // Only asked: the edit prepared and compiled, never written (the page
+  // asks while it drags).
+  bool prova = false;
 };
 
 // A refusal: the HTTP status and why, in Italian.
@@ -76,7 +79,8 @@ bool prepara_modifica(const intento& i, const sorgenti_mostrate& s, modifica& m,
 // The edit judged by a compile, in memory, of the sources it leaves (`o` as
 // the preview compiles them): refused, naming what holds the cell and where,
 // when that compile ends with a code the shown sources' (`codice`) did not.
-// Nothing is written either way.
+// Nothing is written either way. The reason is the edit and the compile's
+// words; whoever refuses says that nothing was written.
 bool compila_modifica(const modifica& m, const sorgenti_mostrate& s, int32_t codice,
                       opzioni_compilazione o, rifiuto& r);
 

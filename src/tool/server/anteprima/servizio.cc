@@ -201,6 +201,22 @@ struct servizio_anteprima::stato {
   std::atomic<bool> da_fermare{false};
   bool abbandonato = false;
 
+  // Where a line drafted from a map lies on it (origin and bearing of its
+  // plan, from its source), for the page's north-up drawing; null otherwise.
+  std::string campo_posto_mappa() const {
+    bozza::posto_mappa p;
+    if (src.letto[0].esito != file::esito_lettura::letto ||
+        !bozza::posto_da_sorgente(src.testo[0], p))
+      return "\"posto_mappa\":null,";
+    auto numero = [](double v) {
+      char b[32];
+      const auto r = std::to_chars(b, b + sizeof b, v);
+      return std::string(b, r.ptr);
+    };
+    return "\"posto_mappa\":{\"lat\":" + numero(p.lat) + ",\"lon\":" + numero(p.lon) +
+           ",\"rotta\":" + numero(p.rotta) + "},";
+  }
+
   std::string campo_modifica() const {
     if (!imp.scrittore) return "\"modifica\":null,";
     return std::string("\"modifica\":{\"modo\":\"") + imp.scrittore->modo() +
@@ -214,7 +230,7 @@ struct servizio_anteprima::stato {
     esito_compilazione e = src.compilazione();
     const int64_t v = ++src.versione;
     std::string d = documento_anteprima(e, src.linea, src.treno, v, src.rotaie(imp.registro));
-    d.insert(1, campo_modifica());
+    d.insert(1, campo_modifica() + campo_posto_mappa());
     {
       std::lock_guard<std::mutex> l(m_mostrato);
       tratti = regole::tratti_km(e.tabella_linea);
@@ -295,15 +311,21 @@ void servizio_anteprima::stato::modifica(const std::string& corpo,
     }
     rispondi(st, perche);
   };
+  const bool sola = i.genere == genere_intento::annulla || i.genere == genere_intento::pacchetto;
+  if (i.prova && sola) return rispondi(400, "si prova solo una modifica dei sorgenti");
   if (i.genere == genere_intento::annulla) return imp.scrittore->annulla(fatto);
   if (i.genere == genere_intento::pacchetto) return pacchetto(rispondi);
   std::lock_guard<std::mutex> l(m_mostrato);
   ::modifica m;
   if (!prepara_modifica(i, mostrato.s, m, x)) return rispondi(x.stato, x.perche);
   // Never a line that will not compile: the edited sources compiled first.
-  if (!compila_modifica(m, mostrato.s, codice,
-                        compilazione_anteprima(imp.cartella, imp.linea, imp.treno), x))
-    return rispondi(x.stato, x.perche);
+  const bool compila = compila_modifica(
+      m, mostrato.s, codice, compilazione_anteprima(imp.cartella, imp.linea, imp.treno), x);
+  // Only asked: whether it would be written, and if not why.
+  if (i.prova)
+    return r(200, std::string("{\"scrivibile\":") + (compila ? "true" : "false") +
+                      ",\"messaggio\":" + json_testo(compila ? m.descrizione : x.perche) + "}");
+  if (!compila) return rispondi(x.stato, x.perche);
   imp.scrittore->applica(m, mostrato, fatto);
 }
 
