@@ -59,7 +59,7 @@ c.listen();
 let stato = 1;
 try {
   const init = await c.sendRequest(rpc.InitializeRequest.type, {
-    processId: process.pid, rootUri: null, capabilities: { workspace: { applyEdit: true }, window: { showDocument: { support: true } } },
+    processId: process.pid, rootUri: null, clientInfo: { name: 'Visual Studio Code', version: 'prova' }, capabilities: { workspace: { applyEdit: true }, window: { showDocument: { support: true } } },
   });
   assert.deepEqual(init.capabilities.executeCommandProvider.commands, ['scenario.anteprima']);
   await c.sendNotification(rpc.InitializedNotification.type, {});
@@ -70,7 +70,7 @@ try {
   const risposta = await c.sendRequest(rpc.ExecuteCommandRequest.type, { command: 'scenario.anteprima', arguments: [uri] });
   for (let i = 0; i < 100 && !pagina; i++) await new Promise((r) => setTimeout(r, 50));
   assert.equal(pagina, risposta.indirizzo);
-  const figlio = spawn('node', ['editor.mjs', pagina], { stdio: ['pipe', 'pipe', 'inherit'], cwd: path.dirname(new URL(import.meta.url).pathname) });
+  const figlio = spawn('node', ['editor.mjs', pagina, 'vscode'], { stdio: ['pipe', 'pipe', 'inherit'], cwd: path.dirname(new URL(import.meta.url).pathname) });
   const fine = new Promise((r) => figlio.on('exit', r));
   const detto = readline.createInterface({ input: figlio.stdout });
   for await (const l of detto) {

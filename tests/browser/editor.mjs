@@ -1,7 +1,9 @@
 // The page side of the editor tests: opens the preview an editor's language
 // server started, drags GRUZO 200 m along the plan, and says so on stdout
 // ("trascinato"); then, told "annullato" on stdin (the editor undid it),
-// waits for the page to follow ("seguito"). Usage: node editor.mjs URL.
+// waits for the page to follow ("seguito"). Usage: node editor.mjs URL
+// [vscode]: with vscode the client said it is VS Code, whose addresses the
+// page's lines then open; other editors' pages show the line instead.
 // Exit 77 without Chromium.
 import fs from 'node:fs';
 import readline from 'node:readline';
@@ -27,8 +29,11 @@ try {
   await pronta(page, 21700);
   const modo = await page.evaluate(() => window.anteprima.modifica().modo);
   if (modo !== 'editor') throw new Error(`la pagina modifica come «${modo}», non attraverso l'editor`);
-  // Opened from the editor: an entry's line opens there.
-  if (await page.evaluate(() => window.anteprima.editore()) !== 'vscode') throw new Error('la pagina dell\'editor non apre le righe in VS Code');
+  // Opened from VS Code, an entry's line opens there; from another editor, in the page.
+  const vscode = process.argv[3] === 'vscode';
+  if (await page.evaluate(() => window.anteprima.editore()) !== (vscode ? 'vscode' : '')) {
+    throw new Error(vscode ? 'la pagina di VS Code non apre le righe in VS Code' : 'la pagina di un altro editor vuole VS Code');
+  }
   const prima = await spostaStazione(page, 'GRUZO', 21800, { cella: 436 });
   const e = await esito(page);
   if (e.esito !== 'fatta') throw new Error(`modifica non fatta: ${e.testo}`);

@@ -220,8 +220,8 @@ struct servizio_anteprima::stato {
   std::string campo_modifica() const {
     if (!imp.scrittore) return "\"modifica\":null,";
     return std::string("\"modifica\":{\"modo\":\"") + imp.scrittore->modo() +
-           "\",\"annullabili\":" + std::to_string(imp.scrittore->annullabili()) +
-           ",\"pacchetto\":" +
+           "\",\"editore\":" + json_testo(imp.scrittore->editore()) +
+           ",\"annullabili\":" + std::to_string(imp.scrittore->annullabili()) + ",\"pacchetto\":" +
            (imp.cartella_pacchetto.empty() ? "null" : json_testo(imp.cartella_pacchetto)) + "},";
   }
 

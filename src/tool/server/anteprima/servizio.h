@@ -40,6 +40,8 @@ class scrittore_sorgenti {
   virtual ~scrittore_sorgenti() = default;
   // What the document tells the page: "disco" or "editor".
   virtual const char* modo() const = 0;
+  // The editor's name, as it gave it; "" for the disk.
+  virtual std::string editore() const { return {}; }
   // Applies m to what `mostrato` shows; `fatto` once, from any thread.
   virtual void applica(const modifica& m, const stato_mostrato& mostrato, esito_modifica fatto) = 0;
   // The page's own undo, where the sources' owner has none of its own.

@@ -99,6 +99,7 @@ riuscita anteprima::avvia() {
     anteprima& a;
     explicit delega(anteprima& x) : a(x) {}
     const char* modo() const override { return "editor"; }
+    std::string editore() const override { return a.editore_; }
     void applica(const modifica& m, const stato_mostrato& x, esito_modifica f) override {
       a.applica(m, x, std::move(f));
     }

@@ -18,8 +18,8 @@ namespace lsp {
 
 class anteprima {
  public:
-  anteprima(const documenti& d, mittente& m, coppia c, uint16_t porta)
-      : d_(d), m_(m), c_(std::move(c)), porta_(porta) {}
+  anteprima(const documenti& d, mittente& m, coppia c, uint16_t porta, std::string editore)
+      : d_(d), m_(m), c_(std::move(c)), porta_(porta), editore_(std::move(editore)) {}
   ~anteprima() {
     chiedi_fine();
     aspetta();
@@ -57,6 +57,7 @@ class anteprima {
   mittente& m_;
   coppia c_;
   uint16_t porta_;
+  std::string editore_;
   std::unique_ptr<servizio_anteprima> servizio_;
   std::thread t_;
   bool lasciata_ = false;  // written by t_, read once it is joined

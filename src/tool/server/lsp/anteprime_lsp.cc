@@ -46,7 +46,7 @@ esito<anteprime::tabella::iterator> anteprime::avviata(const coppia& c) {
   auto i = t_.find(c);
   if (i != t_.end()) return i;
   // Put in the table only once it runs: a failed one leaves nothing behind.
-  auto nuova = std::make_unique<anteprima>(d_, m_, c, porta);
+  auto nuova = std::make_unique<anteprima>(d_, m_, c, porta, editore);
   if (const riuscita r = nuova->avvia(); !r) return r.errore();
   return t_.emplace(c, std::move(nuova)).first;
 }

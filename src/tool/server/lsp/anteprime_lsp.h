@@ -32,6 +32,9 @@ class anteprime {
 
   // The port they listen on: 0, one the system gives.
   uint16_t porta = 0;
+  // The editor's name as it gave it (initialize's clientInfo): the page
+  // links lines to VS Code's own addresses only for VS Code.
+  std::string editore;
 
   // The command: the preview of the document's pair, started unless it
   // runs; its address answered, then logged and shown by the editor.

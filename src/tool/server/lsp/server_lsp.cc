@@ -17,6 +17,17 @@ using json = nlohmann::json;
 
 namespace {
 
+// The client's name in initialize's clientInfo, where it gives a short one.
+std::string nome_editore(const json& p) {
+  if (!p.is_object()) return {};
+  const auto c = p.find("clientInfo");
+  if (c == p.end() || !c->is_object()) return {};
+  const auto n = c->find("name");
+  if (n == c->end() || !n->is_string()) return {};
+  const std::string& s = n->get_ref<const std::string&>();
+  return s.size() <= 100 ? s : std::string();
+}
+
 json capacita() {
   return {{"positionEncoding", "utf-16"},
           {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", false}}},
@@ -121,6 +132,7 @@ riuscita server::inizia(const richiesta& r) {
     if (m != "initialize")
       return guasto_di(genere_guasto::non_pronto, "il server non è ancora inizializzato");
     iniziato_ = true;
+    anteprime_.editore = nome_editore(r.parametri);
     return rispondi(r,
                     {{"capabilities", capacita()},
                      {"serverInfo", {{"name", "scenario"}, {"version", COMPATTATORE_VERSIONE}}}});
