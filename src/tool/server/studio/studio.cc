@@ -109,7 +109,7 @@ struct studio {
     for (auto& [c, a] : aperte) a->servizio->ferma();
     bool tutte = true;
     for (auto& [c, a] : aperte) {
-      a->filo.join();
+      if (a->filo.joinable()) a->filo.join();
       tutte = tutte && a->fermata;
     }
     if (!tutte) return false;  // their services are left to the end of the program
@@ -204,8 +204,9 @@ int azione(studio& st, const std::string& corpo, std::string& risposta) {
   int stato = kUscitaOk;
   if (a == "nuovo") {
     if (!nomi_nuovi(c))
-      return rifiuta("«" + c.linea + "» e «" + c.treno +
-                     "» non sono nomi di scenario: nomi semplici, senza '/', e il treno senza '_'");
+      return rifiuta(
+          "«" + c.linea + "» e «" + c.treno +
+          "» non sono nomi di scenario: nomi semplici (senza '/' né '\\'), il treno senza '_'");
     try {
       rapporto = scrivi_modello(cartella, c.linea, c.treno, false);
     } catch (const file::errore_io& x) {
