@@ -1,11 +1,16 @@
 // `scenario preview`: the page of the line on 127.0.0.1, recompiled at every save.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "tool/comune/argomenti.h"
 #include "tool/server/anteprima/servizio.h"
 
 int comando_preview(const argomenti& a);
+
+// Each preview holds a port, two threads and a compile of its own: an author
+// compares a few scenarios at most, in the editor or the studio.
+constexpr size_t kAnteprimeMassime = 4;
 
 // The line that gives a preview's address.
 std::string annuncio_anteprima(const std::string& linea, const std::string& treno,

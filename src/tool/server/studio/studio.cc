@@ -95,8 +95,6 @@ struct anteprima_aperta {
   std::thread filo;
   bool fermata = true;  // its esegui() came back in time
 };
-// Each holds a compile thread and a port: a few, for the author's hands.
-constexpr size_t kAnteprimeMassime = 4;
 
 struct studio {
   std::string cartella;
