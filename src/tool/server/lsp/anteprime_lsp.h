@@ -20,6 +20,8 @@
 
 namespace lsp {
 
+using ::kAnteprimeMassime;
+
 class anteprime {
  public:
   anteprime(const documenti& d, mittente& m) : d_(d), m_(m) {}
