@@ -74,6 +74,13 @@ TEST(Nomi, WhatASourceNameSays) {
                          "Ferzia_24617.txt", "a\\b_linea.txt"})
     EXPECT_FALSE(regole::nomi_da_file(no)) << no;
   for (const char* no : {"", ".", "..", "a/b", "a\\b"}) EXPECT_FALSE(regole::nome_valido(no)) << no;
+  // A compiled table's name is parted as a train source's.
+  const auto c = regole::nomi_da_tabella("Ferzia_PS_24617.sim");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->linea, "Ferzia_PS");
+  EXPECT_EQ(c->treno, "24617");
+  for (const char* no : {"Ferzia_PS_24617.dat", "Ferzia.sim", "_24617.sim", "../_1.sim"})
+    EXPECT_FALSE(regole::nomi_da_tabella(no)) << no;
 }
 
 TEST(Orario, StationsByPositionCountingOnPastMidnight) {

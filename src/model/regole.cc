@@ -43,22 +43,37 @@ bool nome_vicino(std::string_view atteso, std::string_view trovato) {
   return nucleo_nome(trovato) == nucleo_nome(atteso);
 }
 
+namespace {
+
+// ROUTE_TRAIN before a train source's or a table's ending.
+std::optional<nomi_scenario> linea_e_treno(std::string_view s) {
+  const size_t u = s.rfind('_');
+  if (u == std::string_view::npos || u == 0 || u + 1 == s.size()) return std::nullopt;
+  nomi_scenario n;
+  n.linea = s.substr(0, u);
+  n.treno = s.substr(u + 1);
+  if (!nome_valido(n.linea) || !nome_valido(n.treno)) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
 std::optional<nomi_scenario> nomi_da_file(std::string_view nome) {
   constexpr std::string_view kLinea = "_linea.txt", kTreno = "-.txt";
+  if (nome.ends_with(kTreno)) return linea_e_treno(nome.substr(0, nome.size() - kTreno.size()));
+  if (nome.size() <= kLinea.size() || !nome.ends_with(kLinea)) return std::nullopt;
   nomi_scenario n;
-  if (nome.size() > kLinea.size() && nome.ends_with(kLinea)) {
-    n.linea = nome.substr(0, nome.size() - kLinea.size());
-    n.sorgente_linea = true;
-  } else if (nome.ends_with(kTreno)) {
-    const std::string_view s = nome.substr(0, nome.size() - kTreno.size());
-    const size_t u = s.rfind('_');
-    if (u == std::string_view::npos || u == 0 || u + 1 == s.size()) return std::nullopt;
-    n.linea = s.substr(0, u);
-    n.treno = s.substr(u + 1);
-  } else {
-    return std::nullopt;
-  }
-  if (!nome_valido(n.linea) || (!n.sorgente_linea && !nome_valido(n.treno))) return std::nullopt;
+  n.linea = nome.substr(0, nome.size() - kLinea.size());
+  n.sorgente_linea = true;
+  if (!nome_valido(n.linea)) return std::nullopt;
+  return n;
+}
+
+std::optional<nomi_scenario> nomi_da_tabella(std::string_view nome) {
+  const size_t punto = nome.rfind('.');
+  if (punto == std::string_view::npos) return std::nullopt;
+  auto n = linea_e_treno(nome.substr(0, punto));
+  if (!n || formato::nome_tabella(n->linea, n->treno) != nome) return std::nullopt;
   return n;
 }
 

@@ -32,6 +32,9 @@ struct nomi_scenario {
   bool sorgente_linea = false;
 };
 std::optional<nomi_scenario> nomi_da_file(std::string_view nome_file);
+// ROUTE and TRAIN from a compiled table's name, ROUTE_TRAIN.sim, parted as
+// a train source's name is. Nothing for another name.
+std::optional<nomi_scenario> nomi_da_tabella(std::string_view nome_file);
 
 // Whether a file `trovato` beside a missing source `atteso` may be that
 // source misspelt: the same name in other letter case, without or with a

@@ -2,7 +2,8 @@
 # `scenario studio DIR` from a plain HTTP client: it lists every pair of
 # sources in DIR with its check's verdict, runs check as the page asks it,
 # and refuses every request without the key or from a foreign Origin, and
-# an action on names that are no pair of DIR, without a file of DIR changed.
+# an action on names that are no pair of DIR, without a file of DIR changed;
+# then the page's actions write what their subcommands write, and no more.
 # Usage: studio.sh SCENARIO [WINE]. Exit 77 (skipped) when WINE is given but missing.
 set -u
 programma=$1 wine=${2:-}
@@ -39,12 +40,13 @@ origine="http://127.0.0.1:$porta"
 chiedi() {
   (
     trap '' PIPE
-    exec 3<>"/dev/tcp/127.0.0.1/$porta" || exit
-    local testa="$1 $2 HTTP/1.1\r\nHost: 127.0.0.1:$porta\r\nConnection: close\r\n"
+    local p=${porta_chiesta:-$porta}
+    exec 3<>"/dev/tcp/127.0.0.1/$p" || exit
+    local testa="$1 $2 HTTP/1.1\r\nHost: 127.0.0.1:$p\r\nConnection: close\r\n"
     [ -n "$3" ] && testa+="Origin: $3\r\n"
     [ "$1" = POST ] && testa+="Content-Type: application/json\r\nContent-Length: ${#4}\r\n"
     printf "$testa\r\n%s" "$4" >&3 2>/dev/null
-    timeout 20 cat <&3
+    timeout 20 cat <&3 2>/dev/null
   )
 }
 stato() { chiedi "$@" | head -1 | awk '{ print $2 }'; }
@@ -71,6 +73,11 @@ casi=(
   "compile da un'altra origine|POST|/modifica?t=$chiave|http://attaccante.example|$compila|403"
   "compile senza origine|POST|/modifica?t=$chiave||$compila|403"
   "compile di una coppia assente|POST|/modifica?t=$chiave|$origine|{\"azione\":\"compile\",\"linea\":\"..\",\"treno\":\"x\"}|400"
+  "nuovo fuori dalla cartella|POST|/modifica?t=$chiave|$origine|{\"azione\":\"nuovo\",\"linea\":\"../fuori\",\"treno\":\"1\"}|400"
+  "nuovo con un nome assoluto|POST|/modifica?t=$chiave|$origine|{\"azione\":\"nuovo\",\"linea\":\"/tmp/x\",\"treno\":\"1\"}|400"
+  "nuovo da un'altra origine|POST|/modifica?t=$chiave|http://attaccante.example|{\"azione\":\"nuovo\",\"linea\":\"A\",\"treno\":\"1\"}|403"
+  "decompila di uno scenario non compilato|POST|/modifica?t=$chiave|$origine|{\"azione\":\"decompila\",\"linea\":\"FerziaPS-Calvorano\",\"treno\":\"9999\",\"forza\":true}|400"
+  "apri senza origine|POST|/modifica?t=$chiave||{\"azione\":\"apri\",\"linea\":\"FerziaPS-Calvorano\",\"treno\":\"9999\"}|403"
 )
 for c in "${casi[@]}"; do
   IFS='|' read -r nome metodo bersaglio orig corpo atteso <<<"$c"
@@ -81,6 +88,46 @@ done
 # The same compile from the page writes: the look above would see it.
 [ "$(stato POST "/modifica?t=$chiave" "$origine" "$compila")" = 200 ] || male "compile dalla pagina rifiutato"
 [ "$(istantanea)" != "$prima" ] || male "compile dalla pagina non ha scritto nulla"
+
+# POST the page's action: the answer's body.
+azione() { chiedi POST "/modifica?t=$chiave" "$origine" "$1" | sed '1,/^\r$/d'; }
+file_di() { (cd "$dir" && find . -type f | sort); }
+
+# A new scenario from the built-in, then the same names again: not over it.
+r=$(azione '{"azione":"nuovo","linea":"Nuova-Linea","treno":"77"}')
+echo "$r" | grep -q '"stato":0' && [ -f "$dir/Nuova-Linea_linea.txt" ] && [ -f "$dir/Nuova-Linea_77-.txt" ] ||
+  male "nuovo dal modello: $r"
+chiedi GET "/dati?t=$chiave" "" "" | grep -q '"codice":0,"errore_io":"","linea":"Nuova-Linea","treno":"77"' ||
+  male "l'elenco non ha lo scenario nuovo senza errori"
+prima=$(istantanea)
+r=$(azione '{"azione":"nuovo","linea":"Nuova-Linea","treno":"77"}')
+echo "$r" | grep -q '"stato":2' && [ "$(istantanea)" = "$prima" ] ||
+  male "nuovo sopra uno scenario che c'è: $r"
+
+# Decompile of the compiled 24617: not over its sources unless asked.
+r=$(azione '{"azione":"decompila","linea":"FerziaPS-Calvorano","treno":"24617"}')
+echo "$r" | grep -q '"stato":2' && [ "$(istantanea)" = "$prima" ] || male "decompila sopra i sorgenti: $r"
+r=$(azione '{"azione":"decompila","linea":"FerziaPS-Calvorano","treno":"24617","forza":true}')
+echo "$r" | grep -q 'andata e ritorno identica' || male "decompila: $r"
+
+# The pack: its folder beside the sources, the six files and nothing else.
+elenco_prima=$(file_di)
+r=$(azione '{"azione":"pacchetto","linea":"FerziaPS-Calvorano","treno":"24617"}')
+[ "$(comm -13 <(echo "$elenco_prima") <(file_di) | grep -c '^./FerziaPS-Calvorano_24617/')" = 6 ] &&
+  [ "$(comm -13 <(echo "$elenco_prima") <(file_di) | wc -l)" = 6 ] || male "pacchetto: $r"
+
+# Opened twice, one preview: its own port and key, and it serves the page.
+r=$(azione '{"azione":"apri","linea":"FerziaPS-Calvorano","treno":"9999"}')
+a1=$(echo "$r" | grep -oE 'http://127\.0\.0\.1:[0-9]+/\?t=[0-9a-f]+' | head -1)
+a2=$(azione '{"azione":"apri","linea":"FerziaPS-Calvorano","treno":"9999"}' |
+  grep -oE 'http://127\.0\.0\.1:[0-9]+/\?t=[0-9a-f]+' | head -1)
+p1=$(echo "$a1" | sed -E 's|http://127\.0\.0\.1:([0-9]+)/.*|\1|')
+if [ -z "$a1" ] || [ "$a1" != "$a2" ] || [ "$p1" = "$porta" ] || [ "${a1##*t=}" = "$chiave" ]; then
+  male "apri: $r"
+else
+  [ "$(porta_chiesta=$p1 stato GET "/?t=${a1##*t=}" "" "")" = 200 ] || male "l'anteprima aperta non serve la pagina"
+  [ "$(porta_chiesta=$p1 stato GET "/?t=$chiave" "" "")" = 403 ] || male "l'anteprima aperta accetta la chiave dello studio"
+fi
 
 ferma_anteprima INT || male "lo studio non si è fermato dopo Ctrl-C"
 [ $fallito = 0 ] && echo "studio: tutto bene"

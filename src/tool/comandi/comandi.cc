@@ -2,39 +2,29 @@
 
 #include <cstdio>
 
-#include "driver/form1.h"
 #include "driver/predefiniti.h"
 #include "model/formato.h"
 #include "model/regole.h"
 #include "platform/file.h"
-#include "platform/testo.h"
 #include "tool/compilazione/compila.h"
 #include "tool/compilazione/messaggi.h"
+#include "tool/compilazione/modello.h"
 #include "tool/comune/argomenti.h"
 #include "tool/comune/json.h"
 
 int comando_sources(const argomenti& a) {
   argomenti_letti l;
   if (int s = leggi_argomenti("sources", a, {}, 1, "una cartella", l); s >= 0) return s;
-  file::crea_cartelle(l.posizionali[0]);
-  Form1 f;
-  f.cartella = l.posizionali[0];
-  f.nome_linea = kNomeLineaPredefinito;
-  f.numero_treno = kNumeroTrenoPredefinito;
+  // Over what is there, as it always has: the built-in is asked for by name.
   try {
-    f.dati_linea();
-    f.dati_treno();
-    f.dati_note();
-    f.dati_rallentamenti();
-    f.dati_scheda();
+    std::fputs(
+        scrivi_modello(l.posizionali[0], kNomeLineaPredefinito, kNumeroTrenoPredefinito, true)
+            .c_str(),
+        stdout);
   } catch (const file::errore_io& e) {
     std::fprintf(stderr, "scenario: %s\n", e.what());
     return kUscitaFallita;
   }
-  std::vector<std::string> scritti = {f.file_linea(), f.file_treno()};
-  for (const char* coda : formato::kDocumenti)
-    scritti.push_back(f.nel_programma(formato::nome_documento(f.nome_linea, f.numero_treno, coda)));
-  for (const std::string& n : scritti) std::printf("scritto %s\n", n.c_str());
   return kUscitaOk;
 }
 

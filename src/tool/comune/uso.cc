@@ -118,9 +118,11 @@ const uso_comando kUsi[] = {
     {"studio", "studio [DIR] [--port N]",
      "server locale (solo 127.0.0.1) della pagina di lavoro dell'autore: gli scenari di DIR\n"
      "      (predefinita: la cartella corrente), ogni coppia di sorgenti con l'esito di check,\n"
-     "      e per ciascuno check e compile eseguiti dalla pagina, con il loro rapporto. Stampa\n"
-     "      l'indirizzo da aprire, con la sua chiave; --port sceglie la porta (predefinita: una\n"
-     "      libera). Scrive solo in DIR. Ctrl-C lo ferma."},
+     "      e per ciascuno check, compile, pack (in DIR/ROUTE_TRAIN) e l'anteprima con --edit\n"
+     "      eseguiti dalla pagina, con il loro rapporto; decompile degli scenari compilati e\n"
+     "      sources con i nomi che l'autore dà. Stampa l'indirizzo da aprire, con la sua chiave;\n"
+     "      --port sceglie la porta (predefinita: una libera). Scrive solo in DIR. Ctrl-C lo "
+     "ferma."},
     {"voci", "voci [CHIAVE]",
      "stampa il riferimento delle voci dei due sorgenti: per ogni chiave i suoi valori in\n"
      "      ordine, con nome, unità, valori accettati, significato e ciò che la compilazione fa\n"

@@ -174,25 +174,7 @@ void stampa_json(const esito_decompilazione& e) {
 }
 
 void stampa_testo(const esito_decompilazione& e) {
-  for (const auto& f : e.files) std::printf("scritto %s\n", f.c_str());
-  for (const auto& t : e.tracce) std::printf("%s\n", t.c_str());
-  if (e.identico) {
-    std::printf("andata e ritorno identica: i sorgenti scritti si compilano negli stessi byte\n");
-    return;
-  }
-  std::printf("andata e ritorno diversa: i sorgenti scritti non danno gli stessi byte\n");
-  if (e.codice_controllo != 0) std::printf("  %s\n", controllo(e).c_str());
-  for (const differenza& d : e.differenze)
-    std::printf("  %s, %s: %s nei file letti, %s dai sorgenti scritti\n", d.file.c_str(),
-                d.dove.c_str(), d.atteso.c_str(), d.ottenuto.c_str());
-  // A damaged file can hold thousands of them; --json lists them all.
-  constexpr size_t kNoteMostrate = 20;
-  for (size_t i = 0; i < e.inesprimibili.size() && i < kNoteMostrate; ++i)
-    std::printf("  non esprimibile: %s\n", e.inesprimibili[i].c_str());
-  for (const auto& x : e.non_ricostruite) std::printf("  non ricostruito: %s\n", x.c_str());
-  if (e.inesprimibili.size() > kNoteMostrate)
-    std::printf("  e altro ancora che nessun sorgente esprime (%zu in tutto; --json le elenca)\n",
-                e.inesprimibili.size());
+  std::fputs(rapporto_decompile(e).c_str(), stdout);
 }
 
 }  // namespace
@@ -272,6 +254,28 @@ esito_decompilazione decompila_cartella(const opzioni_decompilazione& o, file::d
   e.files = {n_linea, n_treno};
   controlla(o, uscita, t_linea, t_treno, s, e);
   return e;
+}
+
+std::string rapporto_decompile(const esito_decompilazione& e) {
+  std::string r;
+  for (const auto& f : e.files) r += "scritto " + f + "\n";
+  for (const auto& t : e.tracce) r += t + "\n";
+  if (e.identico)
+    return r + "andata e ritorno identica: i sorgenti scritti si compilano negli stessi byte\n";
+  r += "andata e ritorno diversa: i sorgenti scritti non danno gli stessi byte\n";
+  if (e.codice_controllo != 0) r += "  " + controllo(e) + "\n";
+  for (const differenza& d : e.differenze)
+    r += "  " + d.file + ", " + d.dove + ": " + d.atteso + " nei file letti, " + d.ottenuto +
+         " dai sorgenti scritti\n";
+  // A damaged file can hold thousands of them; --json lists them all.
+  constexpr size_t kNoteMostrate = 20;
+  for (size_t i = 0; i < e.inesprimibili.size() && i < kNoteMostrate; ++i)
+    r += "  non esprimibile: " + e.inesprimibili[i] + "\n";
+  for (const auto& x : e.non_ricostruite) r += "  non ricostruito: " + x + "\n";
+  if (e.inesprimibili.size() > kNoteMostrate)
+    r += "  e altro ancora che nessun sorgente esprime (" + std::to_string(e.inesprimibili.size()) +
+         " in tutto; --json le elenca)\n";
+  return r;
 }
 
 int comando_decompile(const argomenti& a) {

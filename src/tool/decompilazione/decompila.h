@@ -68,6 +68,9 @@ struct esito_decompilazione {
 esito_decompilazione decompila_cartella(const opzioni_decompilazione& o,
                                         file::disco& disco = file::disco_reale());
 
+// What `scenario decompile` prints of it (Italian, UTF-8).
+std::string rapporto_decompile(const esito_decompilazione& e);
+
 // `scenario decompile` and `scenario diff`.
 int comando_decompile(const argomenti& a);
 int comando_diff(const argomenti& a);

@@ -16,15 +16,49 @@ std::string cartella_di(const std::string& nome) {
   return i == 0 ? nome.substr(0, 1) : nome.substr(0, i);
 }
 
-void stampa_scritti(const std::string& dove, const std::vector<pacchetto::file_pacchetto>& files,
-                    bool in_zip) {
+std::string testo_scritti(const std::string& dove,
+                          const std::vector<pacchetto::file_pacchetto>& files, bool in_zip) {
+  std::string r;
   for (const pacchetto::file_pacchetto& f : files)
-    std::printf("scritto %s%s (%s)\n", in_zip ? (dove + ": ").c_str() : "",
-                in_zip ? f.nome.c_str() : file::percorso(dove, f.nome).c_str(),
-                f.dai_sorgenti ? "preso dai sorgenti" : "dallo scenario compilato");
+    r += "scritto " + (in_zip ? dove + ": " + f.nome : file::percorso(dove, f.nome)) + " (" +
+         (f.dai_sorgenti ? "preso dai sorgenti" : "dallo scenario compilato") + ")\n";
+  return r;
 }
 
 }  // namespace
+
+pacchetto::esito_scrittura pacchetto::scrivi(const richiesta& r, const std::string& dove,
+                                             bool in_zip, bool forza) {
+  esito_scrittura x;
+  auto fallita = [&](int stato, const std::string& perche) {
+    x.stato = stato;
+    x.errori = perche + "scenario: pack: nessun file scritto\n";
+    return x;
+  };
+  esito_compilazione e;
+  auto p = componi(r, e);
+  if (!p) {
+    const guasto& g = p.errore();
+    return fallita(e.stato() != kUscitaOk ? e.stato() : stato_uscita(g),
+                   g.genere == genere_guasto::codice || e.codifica
+                       ? g.testo
+                       : "scenario: " + g.messaggio() + "\n");
+  }
+  // What is already there is an author's, an earlier pack's or not: replaced
+  // only when asked, and nothing written while one of them stands in the way.
+  std::vector<std::string> bersagli;
+  if (in_zip)
+    bersagli.push_back(dove);
+  else
+    for (const file_pacchetto& f : *p) bersagli.push_back(file::percorso(dove, f.nome));
+  for (const std::string& b : bersagli)
+    if (std::string perche = ostacolo_sorgente(b, forza); !perche.empty())
+      return fallita(kUscitaFallita, "scenario: pack: " + perche + "\n");
+  riuscita w = in_zip ? scrivi_zip(dove, *p) : scrivi_cartella(dove, *p);
+  if (!w) return fallita(stato_uscita(w.errore()), "scenario: " + w.errore().messaggio() + "\n");
+  x.scritti = testo_scritti(dove, *p, in_zip);
+  return x;
+}
 
 int comando_pack(const argomenti& a) {
   argomenti_letti l;
@@ -42,36 +76,8 @@ int comando_pack(const argomenti& a) {
   if (file::stessa_voce(in_zip ? cartella_di(dove) : dove, r.cartella_sorgenti))
     return errore_uso("pack", "il pacchetto non va scritto nella cartella dei sorgenti " +
                                   r.cartella_sorgenti + ": si scelga un'altra cartella");
-  esito_compilazione e;
-  auto p = pacchetto::componi(r, e);
-  if (!p) {
-    const guasto& g = p.errore();
-    if (g.genere == genere_guasto::codice || e.codifica)
-      std::fputs(g.testo.c_str(), stderr);
-    else
-      std::fprintf(stderr, "scenario: %s\n", g.messaggio().c_str());
-    std::fprintf(stderr, "scenario: pack: nessun file scritto\n");
-    return e.stato() != kUscitaOk ? e.stato() : stato_uscita(g);
-  }
-  // What is already there is an author's, an earlier pack's or not: replaced
-  // only when asked, and nothing written while one of them stands in the way.
-  std::vector<std::string> bersagli;
-  if (in_zip)
-    bersagli.push_back(dove);
-  else
-    for (const pacchetto::file_pacchetto& f : *p) bersagli.push_back(file::percorso(dove, f.nome));
-  for (const std::string& b : bersagli)
-    if (std::string perche = ostacolo_sorgente(b, l.ha("--force")); !perche.empty()) {
-      std::fprintf(stderr, "scenario: pack: %s\nscenario: pack: nessun file scritto\n",
-                   perche.c_str());
-      return kUscitaFallita;
-    }
-  riuscita w = in_zip ? pacchetto::scrivi_zip(dove, *p) : pacchetto::scrivi_cartella(dove, *p);
-  if (!w) {
-    std::fprintf(stderr, "scenario: %s\nscenario: pack: nessun file scritto\n",
-                 w.errore().messaggio().c_str());
-    return stato_uscita(w.errore());
-  }
-  stampa_scritti(dove, *p, in_zip);
-  return kUscitaOk;
+  const pacchetto::esito_scrittura x = pacchetto::scrivi(r, dove, in_zip, l.ha("--force"));
+  std::fputs(x.errori.c_str(), stderr);
+  std::fputs(x.scritti.c_str(), stdout);
+  return x.stato;
 }

@@ -57,4 +57,13 @@ std::string zip(const std::vector<file_pacchetto>& files);
 riuscita scrivi_cartella(const std::string& cartella, const std::vector<file_pacchetto>& files);
 riuscita scrivi_zip(const std::string& nome, const std::vector<file_pacchetto>& files);
 
+// `scenario pack` after its arguments: the six files composed and written
+// (into the folder `dove`, or the .zip named `dove`), what it prints on
+// standard output and standard error (Italian) and its exit status.
+struct esito_scrittura {
+  int stato = kUscitaOk;
+  std::string scritti, errori;
+};
+esito_scrittura scrivi(const richiesta& r, const std::string& dove, bool in_zip, bool forza);
+
 }  // namespace pacchetto

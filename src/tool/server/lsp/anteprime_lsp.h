@@ -13,15 +13,14 @@
 #include <string>
 
 #include "tool/comune/guasto.h"
+#include "tool/server/anteprima/anteprima.h"
 #include "tool/server/lsp/anteprima_lsp.h"
 #include "tool/server/lsp/documenti_lsp.h"
 #include "tool/server/lsp/mittente_lsp.h"
 
 namespace lsp {
 
-// Each preview holds a port, two threads and a compile of its own: an author
-// compares a few scenarios at most.
-constexpr size_t kAnteprimeMassime = 4;
+using ::kAnteprimeMassime;
 
 class anteprime {
  public:

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/formato.h"
@@ -20,6 +24,10 @@
 #include "platform/processo.h"
 #include "tool/compilazione/compila.h"
 #include "tool/compilazione/messaggi.h"
+#include "tool/compilazione/modello.h"
+#include "tool/decompilazione/decompila.h"
+#include "tool/pacchetto/pacchetto.h"
+#include "tool/server/anteprima/anteprima.h"
 #include "tool/server/anteprima/server_http.h"
 #include "tool/server/studio/pagina_studio.h"
 
@@ -29,6 +37,10 @@ using json = nlohmann::json;
 
 struct coppia {
   std::string linea, treno;
+  bool operator<(const coppia& o) const {
+    return linea != o.linea ? linea < o.linea : treno < o.treno;
+  }
+  bool operator==(const coppia& o) const = default;
 };
 
 // Every train source whose line source is beside it, by name.
@@ -40,6 +52,20 @@ std::vector<coppia> coppie(const std::string& cartella) {
     const auto s = regole::nomi_da_file(n);
     if (s && !s->sorgente_linea &&
         file::esiste(file::percorso(cartella, formato::nome_sorgente_linea(s->linea))))
+      c.push_back({s->linea, s->treno});
+  }
+  return c;
+}
+
+// Every compiled scenario, a table with its track beside it (the plan is
+// read when there is one), as decompile reads them.
+std::vector<coppia> compilati(const std::string& cartella) {
+  std::vector<std::string> nomi = file::elenco(cartella);
+  std::sort(nomi.begin(), nomi.end());
+  std::vector<coppia> c;
+  for (const std::string& n : nomi) {
+    const auto s = regole::nomi_da_tabella(n);
+    if (s && file::esiste(file::percorso(cartella, formato::nome_percorso(s->linea, s->treno))))
       c.push_back({s->linea, s->treno});
   }
   return c;
@@ -63,22 +89,92 @@ std::string testo_json(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// The listing the page reads: each pair with its check's verdict.
-std::string elenco(const std::string& cartella) {
+// The previews the page opened, one a pair, each serving on a thread.
+struct anteprima_aperta {
+  std::unique_ptr<servizio_anteprima> servizio;
+  std::thread filo;
+  bool fermata = true;  // its esegui() came back in time
+};
+
+struct studio {
+  std::string cartella;
+  std::map<coppia, std::unique_ptr<anteprima_aperta>> aperte;
+
+  ~studio() { chiudi_tutte(); }
+
+  // False when one did not stop in time (the program should end at once).
+  bool chiudi_tutte() {
+    for (auto& [c, a] : aperte) a->servizio->ferma();
+    bool tutte = true;
+    for (auto& [c, a] : aperte) {
+      if (a->filo.joinable()) a->filo.join();
+      tutte = tutte && a->fermata;
+    }
+    if (!tutte) return false;  // their services are left to the end of the program
+    aperte.clear();
+    return true;
+  }
+};
+
+// The listing the page reads: each pair with its check's verdict, the
+// compiled scenarios and the previews open.
+std::string elenco(const studio& st) {
   json s = json::array();
-  for (const coppia& c : coppie(cartella)) {
-    const esito_compilazione e = compila(cartella, c, uscita_compilati::nessuna);
+  for (const coppia& c : coppie(st.cartella)) {
+    const esito_compilazione e = compila(st.cartella, c, uscita_compilati::nessuna);
+    auto a = st.aperte.find(c);
     s.push_back({{"linea", c.linea},
                  {"treno", c.treno},
                  {"codice", codice(e)},
                  {"avvisi", e.avvisi.size()},
-                 {"errore_io", e.errore_io}});
+                 {"errore_io", e.errore_io},
+                 {"anteprima", a == st.aperte.end() ? "" : a->second->servizio->indirizzo()}});
   }
-  return testo_json({{"cartella", cartella}, {"scenari", s}});
+  json k = json::array();
+  for (const coppia& c : compilati(st.cartella))
+    k.push_back({{"linea", c.linea}, {"treno", c.treno}});
+  return testo_json({{"cartella", st.cartella}, {"scenari", s}, {"compilati", k}});
+}
+
+// A new pair's names as the model reads them back from its train source's
+// name: no other file name of the folder can be reached through them.
+bool nomi_nuovi(const coppia& c) {
+  const auto n = regole::nomi_da_file(formato::nome_sorgente_treno(c.linea, c.treno));
+  return n && !n->sorgente_linea && n->linea == c.linea && n->treno == c.treno;
+}
+
+std::string apri(studio& st, const coppia& c, int& stato) {
+  if (auto a = st.aperte.find(c); a != st.aperte.end())
+    return annuncio_anteprima(c.linea, c.treno, a->second->servizio->indirizzo());
+  if (st.aperte.size() >= kAnteprimeMassime) {
+    stato = kUscitaFallita;
+    return "già " + std::to_string(kAnteprimeMassime) +
+           " anteprime aperte: si riavvii lo studio per aprirne altre\n";
+  }
+  impostazioni_anteprima imp = anteprima_modificabile(st.cartella, c.linea, c.treno, false);
+  imp.registro = [c](const std::string& riga) {
+    std::printf("%s %s: %s\n", c.linea.c_str(), c.treno.c_str(), riga.c_str());
+    std::fflush(stdout);
+  };
+  const std::string pacchetto = imp.cartella_pacchetto;
+  auto a = std::make_unique<anteprima_aperta>();
+  a->servizio = std::make_unique<servizio_anteprima>(std::move(imp));
+  std::string motivo;
+  if (!a->servizio->apri(motivo)) {
+    stato = kUscitaFallita;
+    return "scenario preview: " + motivo + "\n";
+  }
+  anteprima_aperta* p = a.get();
+  a->filo = std::thread([p] { p->fermata = p->servizio->esegui(); });
+  const std::string r = annuncio_anteprima(c.linea, c.treno, a->servizio->indirizzo()) +
+                        "Il pacchetto della pagina va in " + pacchetto + "\n";
+  st.aperte.emplace(c, std::move(a));
+  return r;
 }
 
 // An action of the page: its report, or why it was refused.
-int azione(const std::string& cartella, const std::string& corpo, std::string& risposta) {
+int azione(studio& st, const std::string& corpo, std::string& risposta) {
+  const std::string& cartella = st.cartella;
   const json q = json::parse(corpo, nullptr, false);
   auto rifiuta = [&](const std::string& perche) {
     risposta = testo_json({{"messaggio", perche}});
@@ -88,32 +184,69 @@ int azione(const std::string& cartella, const std::string& corpo, std::string& r
     return rifiuta("richiesta non valida");
   const std::string a = q["azione"];
   if (a == "elenco") {
-    risposta = elenco(cartella);
+    risposta = elenco(st);
     return 200;
   }
   if (!q.contains("linea") || !q["linea"].is_string() || !q.contains("treno") ||
       !q["treno"].is_string())
     return rifiuta("manca lo scenario");
   const coppia c{q["linea"], q["treno"]};
-  // Only a pair the folder holds: its names are the model's, and every file
-  // the action writes is named from them beside the sources.
-  const std::vector<coppia> tutte = coppie(cartella);
-  if (std::none_of(tutte.begin(), tutte.end(),
-                   [&](const coppia& x) { return x.linea == c.linea && x.treno == c.treno; }))
-    return rifiuta("nessuno scenario " + c.linea + " " + c.treno + " nella cartella");
+  const bool forza = q.contains("forza") && q["forza"].is_boolean() && q["forza"].get<bool>();
+  // Only names the model accepts, and for an existing scenario only a pair
+  // the folder holds: every file an action writes is named from them, in
+  // the folder or in the pack's folder named after them.
+  auto presente = [&](const std::vector<coppia>& v) {
+    return std::find(v.begin(), v.end(), c) != v.end();
+  };
   std::string rapporto;
-  esito_compilazione e;
-  if (a == "check") {
-    e = compila(cartella, c, uscita_compilati::nessuna);
-    rapporto = rapporto_check(e);
-  } else if (a == "compile") {
-    e = compila(cartella, c, uscita_compilati::cartella);
-    rapporto = testo_errore(e) + rapporto_compile(e, cartella);
+  int stato = kUscitaOk;
+  if (a == "nuovo") {
+    if (!nomi_nuovi(c))
+      return rifiuta(
+          "«" + c.linea + "» e «" + c.treno +
+          "» non sono nomi di scenario: nomi semplici (senza '/' né '\\'), il treno senza '_'");
+    try {
+      rapporto = scrivi_modello(cartella, c.linea, c.treno, false);
+    } catch (const file::errore_io& x) {
+      rapporto = std::string("scenario: ") + x.what() + "\n";
+      stato = kUscitaFallita;
+    }
+  } else if (a == "decompila") {
+    if (!presente(compilati(cartella)))
+      return rifiuta("nessuno scenario compilato " + c.linea + " " + c.treno + " nella cartella");
+    opzioni_decompilazione o;
+    o.cartella = cartella, o.linea = c.linea, o.treno = c.treno, o.forza = forza;
+    try {
+      const esito_decompilazione e = decompila_cartella(o);
+      rapporto = rapporto_decompile(e);
+      stato = e.identico ? kUscitaOk : kUscitaCodice;
+    } catch (const file::errore_io& x) {
+      rapporto = std::string("scenario: ") + x.what() + "\n";
+      stato = kUscitaFallita;
+    }
+  } else if (!presente(coppie(cartella))) {
+    return rifiuta("nessuno scenario " + c.linea + " " + c.treno + " nella cartella");
+  } else if (a == "check" || a == "compile") {
+    const esito_compilazione e =
+        compila(cartella, c, a == "check" ? uscita_compilati::nessuna : uscita_compilati::cartella);
+    rapporto = a == "check" ? rapporto_check(e) : testo_errore(e) + rapporto_compile(e, cartella);
+    if (!e.errore_io.empty()) rapporto = e.errore_io + "\n" + rapporto;
+    stato = e.stato();
+  } else if (a == "pacchetto") {
+    const pacchetto::esito_scrittura x =
+        pacchetto::scrivi({cartella, c.linea, c.treno, false},
+                          cartella_pacchetto(cartella, c.linea, c.treno), false, forza);
+    rapporto = x.errori + x.scritti;
+    stato = x.stato;
+  } else if (a == "apri") {
+    rapporto = apri(st, c, stato);
   } else {
     return rifiuta("azione sconosciuta: " + a);
   }
-  if (!e.errore_io.empty()) rapporto = e.errore_io + "\n" + rapporto;
-  risposta = testo_json({{"rapporto", rapporto}, {"codice", codice(e)}});
+  // The subcommand's report and exit status.
+  json r = {{"rapporto", rapporto}, {"stato", stato}};
+  if (a == "apri" && st.aperte.count(c)) r["indirizzo"] = st.aperte[c]->servizio->indirizzo();
+  risposta = testo_json(r);
   return 200;
 }
 
@@ -141,30 +274,36 @@ int esegui_studio(const std::string& cartella, uint16_t porta,
     return kUscitaFallita;
   }
   imp.pagina = pagina_studio();
+  studio st;
+  st.cartella = cartella;
   // One action at a time: two compiles of a pair would write the same files.
   std::mutex uno;
   imp.modifica = [&](std::string corpo, server_anteprima::risposta fatto) {
-    std::string r;
+    std::string r, e;
     int stato = 0;
     {
       std::lock_guard<std::mutex> l(uno);
-      stato = azione(cartella, corpo, r);
+      stato = azione(st, corpo, r);
+      e = elenco(st);
     }
     fatto(stato, std::move(r));
-    server.pubblica(elenco(cartella));
+    server.pubblica(std::move(e));
   };
   std::string motivo;
   if (!server.apri(imp, motivo)) {
     std::fprintf(stderr, "scenario studio: %s\n", motivo.c_str());
     return kUscitaFallita;
   }
-  server.pubblica(elenco(cartella));
+  server.pubblica(elenco(st));
   indirizzo("http://127.0.0.1:" + std::to_string(server.porta()) + "/?t=" + imp.chiave);
   interruzione::trattieni();
   server.esegui(std::chrono::milliseconds(200), [&] {
     if (interruzione::chiesta()) server.ferma();
   });
+  const bool fermo = st.chiudi_tutte();
   std::printf("Studio fermato.\n");
+  std::fflush(stdout);
+  if (!fermo) std::_Exit(kUscitaOk);
   return kUscitaOk;
 }
 

@@ -1,0 +1,83 @@
+// The studio's home page in Chromium against the real `scenario studio` of
+// a folder: it lists the folder's scenarios, opens one in its preview,
+// checks one and makes a new one through its form.
+// Env: STUDIO_PROGRAMMA (scenario), STUDIO_WINE when it runs under Wine.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { avviaBrowser } from './browser.mjs';
+
+const programma = process.env.STUDIO_PROGRAMMA;
+const wine = process.env.STUDIO_WINE || '';
+const comando = (args) => (wine ? [wine, [programma, ...args]] : [programma, args]);
+const ATTESA = { timeout: 60000 };
+
+let cartella, studio, browser, page;
+before(async () => {
+  cartella = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-'));
+  const [p, a] = comando(['sources', cartella]);
+  assert.equal(spawnSync(p, a).status, 0, 'scenario sources');
+  fs.copyFileSync(path.join(cartella, 'FerziaPS-Calvorano_24617-.txt'),
+    path.join(cartella, 'FerziaPS-Calvorano_9999-.txt'));
+  studio = spawn(...comando(['studio', cartella, '--port', '0']), { stdio: ['ignore', 'pipe', 'inherit'] });
+  const indirizzo = await new Promise((fatto, fallito) => {
+    let uscita = '';
+    studio.stdout.on('data', (d) => {
+      uscita += d;
+      const m = uscita.match(/http:\/\/127\.0\.0\.1:\d+\/\?t=[0-9a-f]+/);
+      if (m) fatto(m[0]);
+    });
+    studio.on('exit', () => fallito(new Error('lo studio è uscito: ' + uscita)));
+  });
+  browser = await avviaBrowser();
+  page = await browser.newPage();
+  await page.goto(indirizzo);
+});
+after(async () => {
+  await browser?.close();
+  studio?.kill('SIGKILL');
+  if (cartella) fs.rmSync(cartella, { recursive: true, force: true });
+});
+
+const riga = (s) => `#scenari tr[data-scenario="${s}"]`;
+const verdetto = (s) => page.$eval(`${riga(s)} .verdetto`, (v) => v.textContent);
+const rapporto = (testo) =>
+  page.waitForFunction((t) => document.getElementById('rapporto').textContent.includes(t), ATTESA, testo);
+
+test('the home page lists both pairs of the folder, each without errors', async () => {
+  for (const s of ['FerziaPS-Calvorano 24617', 'FerziaPS-Calvorano 9999']) {
+    await page.waitForSelector(riga(s), ATTESA);
+    assert.match(await verdetto(s), /^nessun errore/);
+  }
+});
+
+test('Controlla shows check\'s own report', async () => {
+  await page.click(`${riga('FerziaPS-Calvorano 9999')} button[data-azione="check"]`);
+  await rapporto('check FerziaPS-Calvorano 9999\n\n');
+  assert.match(await page.$eval('#rapporto', (r) => r.textContent), /nessun errore/);
+});
+
+test('Apri gives the preview of the pair, on its own address, drawing the line', async () => {
+  await page.click(`${riga('FerziaPS-Calvorano 24617')} button[data-azione="apri"]`);
+  await rapporto('Anteprima di FerziaPS-Calvorano, treno 24617: http://127.0.0.1:');
+  const link = await page.waitForSelector(`${riga('FerziaPS-Calvorano 24617')} a.anteprima`, ATTESA);
+  const href = await link.evaluate((a) => a.href);
+  assert.notEqual(new URL(href).port, new URL(page.url()).port);
+  const anteprima = await browser.newPage();
+  await anteprima.goto(href);
+  await anteprima.waitForFunction(() => window.anteprima?.voce('GRUZO'), ATTESA);
+  await anteprima.close();
+});
+
+test('the form makes a new scenario from the built-in, listed after', async () => {
+  await page.type('#nuovo input[name="linea"]', 'Nuova-Linea');
+  await page.type('#nuovo input[name="treno"]', '77');
+  await page.click('#nuovo button[type="submit"]');
+  await rapporto('scritto ');
+  await page.waitForSelector(riga('Nuova-Linea 77'), ATTESA);
+  assert.match(await verdetto('Nuova-Linea 77'), /^nessun errore/);
+  assert.ok(fs.existsSync(path.join(cartella, 'Nuova-Linea_77-.txt')));
+});
