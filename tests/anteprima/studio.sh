@@ -77,6 +77,8 @@ casi=(
   "nuovo con un nome assoluto|POST|/modifica?t=$chiave|$origine|{\"azione\":\"nuovo\",\"linea\":\"/tmp/x\",\"treno\":\"1\"}|400"
   "nuovo da un'altra origine|POST|/modifica?t=$chiave|http://attaccante.example|{\"azione\":\"nuovo\",\"linea\":\"A\",\"treno\":\"1\"}|403"
   "decompila di uno scenario non compilato|POST|/modifica?t=$chiave|$origine|{\"azione\":\"decompila\",\"linea\":\"FerziaPS-Calvorano\",\"treno\":\"9999\",\"forza\":true}|400"
+  "bozza da una mappa fuori dalla cartella|POST|/modifica?t=$chiave|$origine|{\"azione\":\"bozza\",\"linea\":\"B\",\"treno\":\"1\",\"mappa\":\"../m.osm.pbf\",\"da\":\"x\",\"a\":\"y\"}|400"
+  "fermate di un file che non è una mappa|POST|/modifica?t=$chiave|$origine|{\"azione\":\"fermate\",\"mappa\":\"FerziaPS-Calvorano_linea.txt\"}|400"
   "apri senza origine|POST|/modifica?t=$chiave||{\"azione\":\"apri\",\"linea\":\"FerziaPS-Calvorano\",\"treno\":\"9999\"}|403"
 )
 for c in "${casi[@]}"; do

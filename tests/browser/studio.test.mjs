@@ -1,6 +1,7 @@
 // The studio's home page in Chromium against the real `scenario studio` of
 // a folder: it lists the folder's scenarios, opens one in its preview,
-// checks one and makes a new one through its form.
+// checks one, makes a new one through its form and drafts one from a rail
+// map of the folder through the other (the stops read from the map).
 // Env: STUDIO_PROGRAMMA (scenario), STUDIO_WINE when it runs under Wine.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -22,6 +23,8 @@ before(async () => {
   assert.equal(spawnSync(p, a).status, 0, 'scenario sources');
   fs.copyFileSync(path.join(cartella, 'FerziaPS-Calvorano_24617-.txt'),
     path.join(cartella, 'FerziaPS-Calvorano_9999-.txt'));
+  const mappe = new URL('../dati/mappe/', import.meta.url).pathname;
+  for (const f of ['vde8.2-rail.osm.pbf', 'N50E011.hgt.zip']) fs.copyFileSync(path.join(mappe, f), path.join(cartella, f));
   studio = spawn(...comando(['studio', cartella, '--port', '0']), { stdio: ['ignore', 'pipe', 'inherit'] });
   const indirizzo = await new Promise((fatto, fallito) => {
     let uscita = '';
@@ -80,4 +83,21 @@ test('the form makes a new scenario from the built-in, listed after', async () =
   await page.waitForSelector(riga('Nuova-Linea 77'), ATTESA);
   assert.match(await verdetto('Nuova-Linea 77'), /^nessun errore/);
   assert.ok(fs.existsSync(path.join(cartella, 'Nuova-Linea_77-.txt')));
+});
+
+test('the draft form reads the map\'s stops and drafts a pair that check passes', async () => {
+  await page.waitForFunction(() => document.querySelector('#mappe').value === 'vde8.2-rail.osm.pbf', ATTESA);
+  await page.click('#leggi-fermate');
+  await page.waitForFunction(() => [...document.querySelectorAll('#fermate option')].some((o) => o.value === 'Weimar'), ATTESA);
+  await page.type('#bozza input[name="da"]', 'Erfurt Hbf');
+  await page.type('#bozza input[name="a"]', 'Weimar');
+  await page.click('#tessere input[value="N50E011.hgt.zip"]');
+  await page.type('#bozza input[name="linea"]', 'Erfurt-Weimar');
+  await page.type('#bozza input[name="treno"]', '1');
+  await page.click('#bozza button[type="submit"]');
+  await rapporto('bozza Erfurt-Weimar 1\n\n');
+  assert.match(await page.$eval('#rapporto', (r) => r.textContent), /Erfurt-Weimar_linea\.txt/);
+  await page.waitForSelector(riga('Erfurt-Weimar 1'), ATTESA);
+  assert.match(await verdetto('Erfurt-Weimar 1'), /^nessun errore/);
+  assert.match(fs.readFileSync(path.join(cartella, 'Erfurt-Weimar_linea.txt'), 'latin1'), /Quote dalle tessere SRTM/);
 });

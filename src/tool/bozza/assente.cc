@@ -13,6 +13,20 @@ int comando_draft(const argomenti&) {
 
 namespace bozza {
 
+esito_comando scrivi_bozza(const opzioni_bozza&, bool, bool) {
+  return {kUscitaFallita, "",
+          "scenario draft: non disponibile in questa build (mancavano libosmium, protozero o zlib "
+          "quando è stata compilata)\n"};
+}
+
+esito<std::vector<std::string>> nomi_fermate(const std::string&) {
+  return guasto_di(genere_guasto::uso, "draft non disponibile in questa build");
+}
+
+genere_file genere_di_file(const std::string&) {
+  return genere_file::altro;
+}
+
 esito<binari_mappa> leggi_binari(const std::string&) {
   return guasto_di(genere_guasto::uso,
                    "--map non disponibile in questa build (mancavano libosmium, protozero o zlib)");

@@ -1,8 +1,10 @@
 // `scenario draft`: the arguments, the two sources written both or neither,
 // the report.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "model/formato.h"
 #include "model/regole.h"
@@ -42,18 +44,26 @@ bool ora(const std::string& s, int64_t& t) {
   return t > 0;
 }
 
-int errore(bool json, const guasto& g) {
+esito_comando fallito(bool json, const guasto& g) {
   const std::string e = g.messaggio();
+  esito_comando r;
+  r.stato = stato_uscita(g);
   if (json)
-    std::printf("{\"files\":[],\"errore\":%s}\n", json_testo(e).c_str());
+    r.uscita = "{\"files\":[],\"errore\":" + json_testo(e) + "}\n";
   else
-    std::fprintf(stderr, "scenario draft: %s\n", e.c_str());
-  return stato_uscita(g);
+    r.errori = "scenario draft: " + e + "\n";
+  return r;
 }
 
-// Every place named is a station of the line, and the table holds 78 with
-// the two ends: more could never all be there.
-constexpr size_t kViaMassime = formato::kStazioniPiuCartelli - 2;
+int stampa(const esito_comando& r) {
+  std::fputs(r.errori.c_str(), stderr);
+  std::fputs(r.uscita.c_str(), stdout);
+  return r.stato;
+}
+
+int errore(bool json, const guasto& g) {
+  return stampa(fallito(json, g));
+}
 
 int leggi_opzioni(const argomenti& a, bozza::opzioni_bozza& o, bool& json, bool& forza) {
   argomenti_letti l;
@@ -87,8 +97,8 @@ int leggi_opzioni(const argomenti& a, bozza::opzioni_bozza& o, bool& json, bool&
   o.gtfs = l.valore("--gtfs"), o.corsa = l.valore("--trip");
   o.da = l.valore("--from"), o.a = l.valore("--to");
   o.via = l.ripetute["--via"], o.dem = l.ripetute["--dem"];
-  if (o.via.size() > kViaMassime)
-    return errore_uso("draft", "--via al più " + std::to_string(kViaMassime) +
+  if (o.via.size() > bozza::kViaMassime)
+    return errore_uso("draft", "--via al più " + std::to_string(bozza::kViaMassime) +
                                    " volte: la tabella tiene " +
                                    std::to_string(formato::kStazioniPiuCartelli) +
                                    " stazioni, partenza e arrivo comprese");
@@ -194,6 +204,10 @@ int comando_draft(const argomenti& a) {
   bool json = false, forza = false;
   if (chiede_fermate(a)) return elenco_fermate(a);
   if (int s = leggi_opzioni(a, o, json, forza); s >= 0) return s;
+  return stampa(bozza::scrivi_bozza(o, forza, json));
+}
+
+esito_comando bozza::scrivi_bozza(const opzioni_bozza& o, bool forza, bool json) {
   const std::string n_linea = file::percorso(o.cartella, formato::nome_sorgente_linea(o.linea));
   const std::string n_treno =
       file::percorso(o.cartella, formato::nome_sorgente_treno(o.linea, o.treno));
@@ -201,19 +215,45 @@ int comando_draft(const argomenti& a) {
   // what would be replaced.
   for (const std::string& n : {n_linea, n_treno})
     if (std::string x = ostacolo_sorgente(n, forza); !x.empty())
-      return errore(json, guasto_di(genere_guasto::io, x));
-  const esito<bozza::bozza_disegnata> d = bozza::disegna_bozza(o);
-  if (!d) return errore(json, d.errore());
-  const bozza::bozza_disegnata& e = *d;
+      return fallito(json, guasto_di(genere_guasto::io, x));
+  const esito<bozza_disegnata> d = disegna_bozza(o);
+  if (!d) return fallito(json, d.errore());
+  const bozza_disegnata& e = *d;
   try {
     if (!file::crea_cartelle(o.cartella))
       throw file::errore_io("impossibile creare la cartella " + o.cartella);
     file::sostituisci_coppia(file::disco_reale(), n_linea, e.linea, n_treno, e.treno);
   } catch (const file::errore_io& x) {
-    return errore(json, guasto_di(genere_guasto::io, x.what()));
+    return fallito(json, guasto_di(genere_guasto::io, x.what()));
   }
   const std::vector<std::string> files = {n_linea, n_treno};
-  const std::string r = json ? bozza::resoconto_json(e, files) : bozza::resoconto_testo(e, files);
-  std::fputs(r.c_str(), stdout);
-  return kUscitaOk;
+  esito_comando r;
+  r.uscita = json ? resoconto_json(e, files) : resoconto_testo(e, files);
+  return r;
+}
+
+esito<std::vector<std::string>> bozza::nomi_fermate(const std::string& mappa) {
+  esito<mappa_osm> m = mappa_da_file(mappa);
+  if (!m) return m.errore();
+  std::vector<std::string> r;
+  for (const fermata_osm* f : fermate_ferroviarie(*m)) r.push_back(f->nome);
+  std::sort(r.begin(), r.end());
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  return r;
+}
+
+bozza::genere_file bozza::genere_di_file(const std::string& nome) {
+  auto finisce = [&](std::string_view c) {
+    if (nome.size() <= c.size()) return false;
+    for (size_t i = 0; i < c.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(nome[nome.size() - c.size() + i])) != c[i])
+        return false;
+    return true;
+  };
+  if (finisce(".pbf")) return genere_file::mappa;
+  if (mappa_xml_disponibile())
+    for (const char* c : {".osm", ".osm.gz", ".osm.bz2"})
+      if (finisce(c)) return genere_file::mappa;
+  if (finisce(".hgt") || finisce(".hgt.zip")) return genere_file::tessera;
+  return genere_file::altro;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tool/bozza/altimetria.h"
+#include "tool/bozza/bozza.h"
 #include "tool/bozza/mappa.h"
 #include "tool/bozza/percorso.h"
 #include "tool/bozza/tracciato.h"
@@ -73,14 +74,6 @@ struct cippo_bozza {
   int64_t metri = 0;      // its own kilometre, in metres
   std::string testo;
   bool fuori_posto = false;  // its value does not follow its neighbours'
-};
-
-// What the draft was asked for, beyond the map and the names.
-struct scelte_bozza {
-  int velocita_predefinita = 100;  // km/h, for ways without maxspeed
-  int sosta = 30;                  // seconds at every station between the ends
-  int margine = 10;                // per cent on the train's run
-  int64_t partenza = 8 * 3600;     // seconds after midnight
 };
 
 // The route against the straight lines between its places.
@@ -175,16 +168,6 @@ std::string dove(int64_t posizione);
 }  // namespace bozza
 
 namespace bozza {
-
-struct opzioni_bozza {
-  std::string mappa;
-  std::vector<std::string> dem;
-  std::string da, a;
-  std::vector<std::string> via;
-  std::string gtfs, corsa;             // a feed and its trip, in place of the route's places
-  std::string cartella, linea, treno;  // where the sources go, and their names
-  scelte_bozza scelte;
-};
 
 struct bozza_disegnata {
   std::string linea, treno;  // the two sources, Windows-1252

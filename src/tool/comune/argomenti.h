@@ -17,6 +17,14 @@ constexpr int kUscitaCodice = 1;   // a compile code is pending
 constexpr int kUscitaFallita = 2;  // fatal stamp check, I/O failure, unreadable file
 constexpr int kUscitaUso = 64;     // usage error
 
+// A subcommand's work past its arguments, for whoever runs it without a
+// console (the studio): what it prints on standard output and standard
+// error (Italian) and its exit status.
+struct esito_comando {
+  int stato = kUscitaOk;
+  std::string uscita, errori;
+};
+
 struct uso_comando {
   const char* nome;
   const char* sintassi;

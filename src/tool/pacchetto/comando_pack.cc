@@ -27,9 +27,9 @@ std::string testo_scritti(const std::string& dove,
 
 }  // namespace
 
-pacchetto::esito_scrittura pacchetto::scrivi(const richiesta& r, const std::string& dove,
-                                             bool in_zip, bool forza) {
-  esito_scrittura x;
+esito_comando pacchetto::scrivi(const richiesta& r, const std::string& dove, bool in_zip,
+                                bool forza) {
+  esito_comando x;
   auto fallita = [&](int stato, const std::string& perche) {
     x.stato = stato;
     x.errori = perche + "scenario: pack: nessun file scritto\n";
@@ -56,7 +56,7 @@ pacchetto::esito_scrittura pacchetto::scrivi(const richiesta& r, const std::stri
       return fallita(kUscitaFallita, "scenario: pack: " + perche + "\n");
   riuscita w = in_zip ? scrivi_zip(dove, *p) : scrivi_cartella(dove, *p);
   if (!w) return fallita(stato_uscita(w.errore()), "scenario: " + w.errore().messaggio() + "\n");
-  x.scritti = testo_scritti(dove, *p, in_zip);
+  x.uscita = testo_scritti(dove, *p, in_zip);
   return x;
 }
 
@@ -76,8 +76,8 @@ int comando_pack(const argomenti& a) {
   if (file::stessa_voce(in_zip ? cartella_di(dove) : dove, r.cartella_sorgenti))
     return errore_uso("pack", "il pacchetto non va scritto nella cartella dei sorgenti " +
                                   r.cartella_sorgenti + ": si scelga un'altra cartella");
-  const pacchetto::esito_scrittura x = pacchetto::scrivi(r, dove, in_zip, l.ha("--force"));
+  const esito_comando x = pacchetto::scrivi(r, dove, in_zip, l.ha("--force"));
   std::fputs(x.errori.c_str(), stderr);
-  std::fputs(x.scritti.c_str(), stdout);
+  std::fputs(x.uscita.c_str(), stdout);
   return x.stato;
 }

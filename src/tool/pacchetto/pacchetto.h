@@ -59,11 +59,7 @@ riuscita scrivi_zip(const std::string& nome, const std::vector<file_pacchetto>& 
 
 // `scenario pack` after its arguments: the six files composed and written
 // (into the folder `dove`, or the .zip named `dove`), what it prints on
-// standard output and standard error (Italian) and its exit status.
-struct esito_scrittura {
-  int stato = kUscitaOk;
-  std::string scritti, errori;
-};
-esito_scrittura scrivi(const richiesta& r, const std::string& dove, bool in_zip, bool forza);
+// standard output and standard error and its exit status.
+esito_comando scrivi(const richiesta& r, const std::string& dove, bool in_zip, bool forza);
 
 }  // namespace pacchetto

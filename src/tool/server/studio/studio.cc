@@ -22,6 +22,7 @@
 #include "platform/interruzione.h"
 #include "platform/osservazione.h"
 #include "platform/processo.h"
+#include "tool/bozza/bozza.h"
 #include "tool/compilazione/compila.h"
 #include "tool/compilazione/messaggi.h"
 #include "tool/compilazione/modello.h"
@@ -116,6 +117,27 @@ struct studio {
   }
 };
 
+// A name from the page stays within bounds; a draft takes a few tiles.
+constexpr size_t kNomeMassimo = 300;
+constexpr size_t kTessereMassime = 16;
+
+// The folder's files of one kind to the draft, by name.
+json file_di(const std::string& cartella, bozza::genere_file g) {
+  std::vector<std::string> nomi = file::elenco(cartella);
+  std::sort(nomi.begin(), nomi.end());
+  json r = json::array();
+  for (const std::string& n : nomi)
+    if (bozza::genere_di_file(n) == g) r.push_back(n);
+  return r;
+}
+
+// Only a file the folder lists, of that kind: never a path.
+bool nella_cartella(const std::string& cartella, const std::string& nome, bozza::genere_file g) {
+  const std::vector<std::string> nomi = file::elenco(cartella);
+  return bozza::genere_di_file(nome) == g &&
+         std::find(nomi.begin(), nomi.end(), nome) != nomi.end();
+}
+
 // The listing the page reads: each pair with its check's verdict, the
 // compiled scenarios and the previews open.
 std::string elenco(const studio& st) {
@@ -133,7 +155,51 @@ std::string elenco(const studio& st) {
   json k = json::array();
   for (const coppia& c : compilati(st.cartella))
     k.push_back({{"linea", c.linea}, {"treno", c.treno}});
-  return testo_json({{"cartella", st.cartella}, {"scenari", s}, {"compilati", k}});
+  return testo_json({{"cartella", st.cartella},
+                     {"scenari", s},
+                     {"compilati", k},
+                     {"mappe", file_di(st.cartella, bozza::genere_file::mappa)},
+                     {"tessere", file_di(st.cartella, bozza::genere_file::tessera)}});
+}
+
+// A draft from a map of the folder: the form's names, each checked against
+// what the folder holds; the subcommand's own report.
+int bozza_dalla_pagina(const std::string& cartella, const json& q, const coppia& c,
+                       std::string& rapporto, std::string& perche) {
+  auto testo = [&](const char* k, std::string& v) {
+    if (!q.contains(k)) return true;
+    if (!q[k].is_string() || q[k].get_ref<const std::string&>().size() > kNomeMassimo) return false;
+    v = q[k];
+    return true;
+  };
+  auto lista = [&](const char* k, size_t massimo, std::vector<std::string>& v) {
+    if (!q.contains(k)) return true;
+    if (!q[k].is_array() || q[k].size() > massimo) return false;
+    for (const json& x : q[k]) {
+      if (!x.is_string() || x.get_ref<const std::string&>().size() > kNomeMassimo) return false;
+      v.push_back(x);
+    }
+    return true;
+  };
+  bozza::opzioni_bozza o;
+  std::string mappa;
+  std::vector<std::string> tessere;
+  if (!testo("mappa", mappa) || !testo("da", o.da) || !testo("a", o.a) ||
+      !lista("via", bozza::kViaMassime, o.via) || !lista("tessere", kTessereMassime, tessere))
+    return perche = "richiesta di bozza non valida", -1;
+  if (!nella_cartella(cartella, mappa, bozza::genere_file::mappa))
+    return perche = "«" + mappa + "» non è una mappa della cartella", -1;
+  for (const std::string& t : tessere) {
+    if (!nella_cartella(cartella, t, bozza::genere_file::tessera))
+      return perche = "«" + t + "» non è una tessera della cartella", -1;
+    o.dem.push_back(file::percorso(cartella, t));
+  }
+  if (o.da.empty() || o.a.empty()) return perche = "la bozza vuole la partenza e l'arrivo", -1;
+  o.mappa = file::percorso(cartella, mappa);
+  o.cartella = cartella, o.linea = c.linea, o.treno = c.treno;
+  const esito_comando x = bozza::scrivi_bozza(o, false, false);
+  rapporto = x.errori + x.uscita;
+  return x.stato;
 }
 
 // A new pair's names as the model reads them back from its train source's
@@ -172,6 +238,37 @@ std::string apri(studio& st, const coppia& c, int& stato) {
   return r;
 }
 
+// The stops of a map of the folder, for the draft's form.
+int fermate(const std::string& cartella, const json& q, std::string& risposta) {
+  const std::string m = q.contains("mappa") && q["mappa"].is_string() ? q["mappa"] : "";
+  if (!nella_cartella(cartella, m, bozza::genere_file::mappa)) {
+    risposta = testo_json({{"messaggio", "«" + m + "» non è una mappa della cartella"}});
+    return 400;
+  }
+  const esito<std::vector<std::string>> f = bozza::nomi_fermate(file::percorso(cartella, m));
+  risposta = testo_json(f ? json{{"fermate", *f}} : json{{"messaggio", f.errore().messaggio()}});
+  return f ? 200 : stato_http(f.errore());
+}
+
+// A new scenario, from the built-in or drafted from a map: its exit status
+// and report, or -1 and why it is refused.
+int nuovo(const std::string& cartella, const json& q, const std::string& a, const coppia& c,
+          std::string& rapporto, std::string& perche) {
+  if (!nomi_nuovi(c))
+    return perche = "«" + c.linea + "» e «" + c.treno +
+                    "» non sono nomi di scenario: nomi semplici (senza '/' né '\\'), il treno "
+                    "senza '_'",
+           -1;
+  if (a == "bozza") return bozza_dalla_pagina(cartella, q, c, rapporto, perche);
+  try {
+    rapporto = scrivi_modello(cartella, c.linea, c.treno, false);
+    return kUscitaOk;
+  } catch (const file::errore_io& x) {
+    rapporto = std::string("scenario: ") + x.what() + "\n";
+    return kUscitaFallita;
+  }
+}
+
 // An action of the page: its report, or why it was refused.
 int azione(studio& st, const std::string& corpo, std::string& risposta) {
   const std::string& cartella = st.cartella;
@@ -187,6 +284,7 @@ int azione(studio& st, const std::string& corpo, std::string& risposta) {
     risposta = elenco(st);
     return 200;
   }
+  if (a == "fermate") return fermate(cartella, q, risposta);
   if (!q.contains("linea") || !q["linea"].is_string() || !q.contains("treno") ||
       !q["treno"].is_string())
     return rifiuta("manca lo scenario");
@@ -200,17 +298,10 @@ int azione(studio& st, const std::string& corpo, std::string& risposta) {
   };
   std::string rapporto;
   int stato = kUscitaOk;
-  if (a == "nuovo") {
-    if (!nomi_nuovi(c))
-      return rifiuta(
-          "«" + c.linea + "» e «" + c.treno +
-          "» non sono nomi di scenario: nomi semplici (senza '/' né '\\'), il treno senza '_'");
-    try {
-      rapporto = scrivi_modello(cartella, c.linea, c.treno, false);
-    } catch (const file::errore_io& x) {
-      rapporto = std::string("scenario: ") + x.what() + "\n";
-      stato = kUscitaFallita;
-    }
+  if (a == "nuovo" || a == "bozza") {
+    std::string perche;
+    stato = nuovo(cartella, q, a, c, rapporto, perche);
+    if (stato < 0) return rifiuta(perche);
   } else if (a == "decompila") {
     if (!presente(compilati(cartella)))
       return rifiuta("nessuno scenario compilato " + c.linea + " " + c.treno + " nella cartella");
@@ -233,10 +324,10 @@ int azione(studio& st, const std::string& corpo, std::string& risposta) {
     if (!e.errore_io.empty()) rapporto = e.errore_io + "\n" + rapporto;
     stato = e.stato();
   } else if (a == "pacchetto") {
-    const pacchetto::esito_scrittura x =
+    const esito_comando x =
         pacchetto::scrivi({cartella, c.linea, c.treno, false},
                           cartella_pacchetto(cartella, c.linea, c.treno), false, forza);
-    rapporto = x.errori + x.scritti;
+    rapporto = x.errori + x.uscita;
     stato = x.stato;
   } else if (a == "apri") {
     rapporto = apri(st, c, stato);
