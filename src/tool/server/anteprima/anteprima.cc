@@ -82,10 +82,9 @@ int comando_preview(const argomenti& a) {
   };
   const std::string cartella_pacchetto = imp.cartella_pacchetto;
   servizio_anteprima s(std::move(imp));
-  std::string motivo;
-  if (!s.apri(motivo)) {
-    std::fprintf(stderr, "scenario preview: %s\n", motivo.c_str());
-    return kUscitaFallita;
+  if (const riuscita r = s.apri(); !r) {
+    std::fprintf(stderr, "scenario preview: %s\n", r.errore().messaggio().c_str());
+    return stato_uscita(r.errore());
   }
   std::fputs(annuncio_anteprima(linea, treno, s.indirizzo()).c_str(), stdout);
   std::printf(modifica ? "Si aggiorna a ogni salvataggio dei sorgenti, e la pagina li modifica "

@@ -433,7 +433,7 @@ struct server_anteprima::stato {
 server_anteprima::server_anteprima() : s_(std::make_unique<stato>()) {}
 server_anteprima::~server_anteprima() = default;
 
-bool server_anteprima::apri(const impostazioni& i, std::string& motivo) {
+riuscita server_anteprima::apri(const impostazioni& i) {
   nucleo& n = s_->n;
   n.imp = i;
   beast::error_code ec;
@@ -441,14 +441,12 @@ bool server_anteprima::apri(const impostazioni& i, std::string& motivo) {
   n.accettore.open(dove.protocol(), ec);
   if (!ec) n.accettore.bind(dove, ec);
   if (!ec) n.accettore.listen(net::socket_base::max_listen_connections, ec);
-  if (ec) {
-    motivo =
-        "impossibile ascoltare su 127.0.0.1:" + std::to_string(i.porta) + " (" + ec.message() + ")";
-    return false;
-  }
+  if (ec)
+    return guasto_di(genere_guasto::io, "impossibile ascoltare su 127.0.0.1:" +
+                                            std::to_string(i.porta) + " (" + ec.message() + ")");
   const std::string p = std::to_string(porta());
   n.regole = {i.chiave, "127.0.0.1:" + p, "localhost:" + p};
-  return true;
+  return fatto{};
 }
 
 uint16_t server_anteprima::porta() const {

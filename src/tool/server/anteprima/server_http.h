@@ -23,6 +23,7 @@
 // header comes before Asio in server_http.cc.
 #include <utility>
 
+#include "tool/comune/guasto.h"
 #include "tool/server/anteprima/richiesta_http.h"
 
 class server_anteprima {
@@ -44,8 +45,8 @@ class server_anteprima {
   server_anteprima(const server_anteprima&) = delete;
   server_anteprima& operator=(const server_anteprima&) = delete;
 
-  // Listens; false with the reason (Italian) when the port cannot be had.
-  bool apri(const impostazioni& i, std::string& motivo);
+  // Listens; the reason (Italian) when the port cannot be had.
+  riuscita apri(const impostazioni& i);
   uint16_t porta() const;
   // The document answered from now on, pushed to every open event stream.
   // From any thread.

@@ -347,22 +347,20 @@ servizio_anteprima::~servizio_anteprima() {
   if (s_->abbandonato) (void)s_.release();
 }
 
-bool servizio_anteprima::apri(std::string& motivo) {
+riuscita servizio_anteprima::apri() {
   stato& s = *s_;
-  if (!nuova_chiave(s.chiave)) {
-    motivo = "il sistema non dà byte casuali per la chiave";
-    return false;
-  }
+  if (!nuova_chiave(s.chiave))
+    return guasto_di(genere_guasto::interno, "il sistema non dà byte casuali per la chiave");
   server_anteprima::impostazioni imp;
   imp.porta = s.imp.porta;
   imp.chiave = s.chiave;
   imp.pagina = pagina_anteprima();
   imp.posto = [&s](std::string_view q) { return s.posto(q); };
   imp.modifica = [&s](std::string corpo, server_anteprima::risposta r) { s.modifica(corpo, r); };
-  if (!s.server.apri(imp, motivo)) return false;
+  if (riuscita r = s.server.apri(imp); !r) return r;
   s.src.cambiate();
   s.compila_e_pubblica();
-  return true;
+  return fatto{};
 }
 
 std::string servizio_anteprima::indirizzo() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "tool/comune/guasto.h"
 #include "tool/server/anteprima/modifiche.h"
 
 namespace bozza {
@@ -76,8 +77,8 @@ class servizio_anteprima {
   servizio_anteprima(const servizio_anteprima&) = delete;
   servizio_anteprima& operator=(const servizio_anteprima&) = delete;
 
-  // Listens and compiles once; false with the reason (Italian).
-  bool apri(std::string& motivo);
+  // Listens and compiles once; or the reason (Italian).
+  riuscita apri();
   std::string indirizzo() const;  // http://127.0.0.1:PORT/?t=KEY
   // The path of source k, as the compile and the document name it.
   const std::string& nome(int k) const;

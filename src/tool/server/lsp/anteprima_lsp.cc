@@ -106,9 +106,8 @@ riuscita anteprima::avvia() {
   };
   imp.scrittore = std::make_unique<delega>(*this);
   servizio_ = std::make_unique<servizio_anteprima>(std::move(imp));
-  std::string motivo;
-  if (!servizio_->apri(motivo))
-    return guasto_di(genere_guasto::uso, "anteprima non avviata: " + motivo);
+  if (const riuscita r = servizio_->apri(); !r)
+    return guasto_di(genere_guasto::uso, "anteprima non avviata: " + r.errore().messaggio());
   t_ = std::thread([this] { lasciata_ = !servizio_->esegui(); });
   return fatto{};
 }

@@ -225,10 +225,9 @@ std::string apri(studio& st, const coppia& c, int& stato) {
   const std::string pacchetto = imp.cartella_pacchetto;
   auto a = std::make_unique<anteprima_aperta>();
   a->servizio = std::make_unique<servizio_anteprima>(std::move(imp));
-  std::string motivo;
-  if (!a->servizio->apri(motivo)) {
-    stato = kUscitaFallita;
-    return "scenario preview: " + motivo + "\n";
+  if (const riuscita r = a->servizio->apri(); !r) {
+    stato = stato_uscita(r.errore());
+    return "scenario preview: " + r.errore().messaggio() + "\n";
   }
   anteprima_aperta* p = a.get();
   a->filo = std::thread([p] { p->fermata = p->servizio->esegui(); });
@@ -380,10 +379,9 @@ int esegui_studio(const std::string& cartella, uint16_t porta,
     fatto(stato, std::move(r));
     server.pubblica(std::move(e));
   };
-  std::string motivo;
-  if (!server.apri(imp, motivo)) {
-    std::fprintf(stderr, "scenario studio: %s\n", motivo.c_str());
-    return kUscitaFallita;
+  if (const riuscita r = server.apri(imp); !r) {
+    std::fprintf(stderr, "scenario studio: %s\n", r.errore().messaggio().c_str());
+    return stato_uscita(r.errore());
   }
   server.pubblica(elenco(st));
   indirizzo("http://127.0.0.1:" + std::to_string(server.porta()) + "/?t=" + imp.chiave);
