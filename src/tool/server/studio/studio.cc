@@ -44,12 +44,16 @@ struct coppia {
   bool operator==(const coppia& o) const = default;
 };
 
-// Every train source whose line source is beside it, by name.
-std::vector<coppia> coppie(const std::string& cartella) {
+std::vector<std::string> nomi_ordinati(const std::string& cartella) {
   std::vector<std::string> nomi = file::elenco(cartella);
   std::sort(nomi.begin(), nomi.end());
+  return nomi;
+}
+
+// Every train source whose line source is beside it, by name.
+std::vector<coppia> coppie(const std::string& cartella) {
   std::vector<coppia> c;
-  for (const std::string& n : nomi) {
+  for (const std::string& n : nomi_ordinati(cartella)) {
     const auto s = regole::nomi_da_file(n);
     if (s && !s->sorgente_linea &&
         file::esiste(file::percorso(cartella, formato::nome_sorgente_linea(s->linea))))
@@ -61,10 +65,8 @@ std::vector<coppia> coppie(const std::string& cartella) {
 // Every compiled scenario, a table with its track beside it (the plan is
 // read when there is one), as decompile reads them.
 std::vector<coppia> compilati(const std::string& cartella) {
-  std::vector<std::string> nomi = file::elenco(cartella);
-  std::sort(nomi.begin(), nomi.end());
   std::vector<coppia> c;
-  for (const std::string& n : nomi) {
+  for (const std::string& n : nomi_ordinati(cartella)) {
     const auto s = regole::nomi_da_tabella(n);
     if (s && file::esiste(file::percorso(cartella, formato::nome_percorso(s->linea, s->treno))))
       c.push_back({s->linea, s->treno});
@@ -123,10 +125,8 @@ constexpr size_t kTessereMassime = 16;
 
 // The folder's files of one kind to the draft, by name.
 json file_di(const std::string& cartella, bozza::genere_file g) {
-  std::vector<std::string> nomi = file::elenco(cartella);
-  std::sort(nomi.begin(), nomi.end());
   json r = json::array();
-  for (const std::string& n : nomi)
+  for (const std::string& n : nomi_ordinati(cartella))
     if (bozza::genere_di_file(n) == g) r.push_back(n);
   return r;
 }
