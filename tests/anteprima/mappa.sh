@@ -18,7 +18,7 @@ scenario() { if [ -n "$wine" ]; then exec "$wine" "$programma" "$@"; else exec "
 scenario_qui() { (scenario "$@"); }
 mappa=$(cd "$(dirname "$0")/../dati/mappe" && pwd)/vde8.2-rail.osm.pbf
 lavoro=$(mktemp -d)
-trap 'kill -9 "${pid_server:-0}" 2>/dev/null; rm -rf "$lavoro"' EXIT
+trap '[ -n "${pid_server:-}" ] && kill -9 "$pid_server" 2>/dev/null; rm -rf "$lavoro"' EXIT
 fallito=0
 male() { echo "FALLITO: $*"; fallito=1; }
 

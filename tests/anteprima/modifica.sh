@@ -11,7 +11,7 @@ pagina="$qui/../browser"
 . "$qui/server.sh"
 pagina_possibile "$wine" "$pagina"
 lavoro=$(mktemp -d)
-trap 'kill -9 "${pid_server:-0}" 2>/dev/null; rm -rf "$lavoro"' EXIT
+trap '[ -n "${pid_server:-}" ] && kill -9 "$pid_server" 2>/dev/null; rm -rf "$lavoro"' EXIT
 
 sorgenti_anteprima "$lavoro" "$programma" "$wine"
 # Only the two sources are served: the documents beside them must stay as written.

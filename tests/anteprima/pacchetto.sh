@@ -9,7 +9,7 @@ command -v curl >/dev/null || { echo "SALTATO: curl non installato"; exit 77; }
 qui=$(cd "$(dirname "$0")" && pwd)
 . "$qui/server.sh"
 lavoro=$(mktemp -d)
-trap 'kill -9 "${pid_server:-0}" 2>/dev/null; rm -rf "$lavoro"' EXIT
+trap '[ -n "${pid_server:-}" ] && kill -9 "$pid_server" 2>/dev/null; rm -rf "$lavoro"' EXIT
 fallito=0
 male() { echo "FALLITO: $*"; fallito=1; }
 

@@ -23,6 +23,14 @@ esito<std::vector<std::string>> nomi_fermate(const std::string&) {
   return guasto_di(genere_guasto::uso, "draft non disponibile in questa build");
 }
 
+std::string opzioni_impossibili(const opzioni_bozza&) {
+  return {};
+}
+
+esito<std::string> elenco_corse(const std::string&, const std::string&, const std::string&) {
+  return guasto_di(genere_guasto::uso, "draft non disponibile in questa build");
+}
+
 genere_file genere_di_file(const std::string&) {
   return genere_file::altro;
 }

@@ -39,6 +39,15 @@ struct opzioni_bozza {
 // the two ends: more could never all be there.
 constexpr size_t kViaMassime = formato::kStazioniPiuCartelli - 2;
 
+// What the options lack or hold together that the draft cannot take, in
+// Italian; "" when they can be drafted.
+std::string opzioni_impossibili(const opzioni_bozza& o);
+
+// `scenario draft --trips`: the feed's trips from one stop to the other,
+// one trip in two lines.
+esito<std::string> elenco_corse(const std::string& feed, const std::string& da,
+                                const std::string& a);
+
 // The whole subcommand past its arguments: the sources refused where they
 // exist (unless `forza`), the draft, both written or neither, the report
 // (a line of JSON with `json`). What `scenario draft` prints and its status.
@@ -48,9 +57,10 @@ esito_comando scrivi_bozza(const opzioni_bozza& o, bool forza, bool json);
 // --to and --via take.
 esito<std::vector<std::string>> nomi_fermate(const std::string& mappa);
 
-// What a file is to the draft, by its name: a map it reads, a tile, or neither
-// (nothing where this build has no draft).
-enum class genere_file : uint8_t { altro, mappa, tessera };
+// What a file is to the draft, by its name: a map it reads, a tile, a
+// timetable feed (an archive that is no tile), or neither (nothing where
+// this build has no draft).
+enum class genere_file : uint8_t { altro, mappa, tessera, orario };
 genere_file genere_di_file(const std::string& nome);
 
 // The line source of a draft names, before "[generale]" (which the reader

@@ -88,20 +88,11 @@ int leggi_opzioni(const argomenti& a, bozza::opzioni_bozza& o, bool& json, bool&
   o.mappa = l.posizionali[0], o.cartella = l.posizionali[1];
   o.linea = l.posizionali[2], o.treno = l.posizionali[3];
   if (int s = nomi_scenario("draft", o.linea, o.treno); s >= 0) return s;
-  if (l.ha("--gtfs") != l.ha("--trip"))
-    return errore_uso("draft", "--gtfs e --trip vanno insieme: il feed e la sua corsa");
-  if (l.ha("--gtfs") && l.ha("--via"))
-    return errore_uso("draft", "con --trip le fermate sono quelle della corsa: niente --via");
-  if (!l.ha("--gtfs") && (!l.ha("--from") || !l.ha("--to")))
-    return errore_uso("draft", "draft vuole --from e --to: le fermate di partenza e di arrivo");
   o.gtfs = l.valore("--gtfs"), o.corsa = l.valore("--trip");
   o.da = l.valore("--from"), o.a = l.valore("--to");
   o.via = l.ripetute["--via"], o.dem = l.ripetute["--dem"];
-  if (o.via.size() > bozza::kViaMassime)
-    return errore_uso("draft", "--via al più " + std::to_string(bozza::kViaMassime) +
-                                   " volte: la tabella tiene " +
-                                   std::to_string(formato::kStazioniPiuCartelli) +
-                                   " stazioni, partenza e arrivo comprese");
+  if (const std::string x = bozza::opzioni_impossibili(o); !x.empty())
+    return errore_uso("draft", x);
   bozza::scelte_bozza& s = o.scelte;
   if (l.ha("--default-speed") && !intero(l.valore("--default-speed"), regole::kPassoVelocita,
                                          regole::kVelocitaLimiteMassima, s.velocita_predefinita))
@@ -232,6 +223,19 @@ esito_comando bozza::scrivi_bozza(const opzioni_bozza& o, bool forza, bool json)
   return r;
 }
 
+std::string bozza::opzioni_impossibili(const opzioni_bozza& o) {
+  if (o.gtfs.empty() != o.corsa.empty())
+    return "--gtfs e --trip vanno insieme: il feed e la sua corsa";
+  if (!o.gtfs.empty() && !o.via.empty())
+    return "con --trip le fermate sono quelle della corsa: niente --via";
+  if (o.gtfs.empty() && (o.da.empty() || o.a.empty()))
+    return "draft vuole --from e --to: le fermate di partenza e di arrivo";
+  if (o.via.size() > kViaMassime)
+    return "--via al più " + std::to_string(kViaMassime) + " volte: la tabella tiene " +
+           std::to_string(formato::kStazioniPiuCartelli) + " stazioni, partenza e arrivo comprese";
+  return {};
+}
+
 esito<std::vector<std::string>> bozza::nomi_fermate(const std::string& mappa) {
   esito<mappa_osm> m = mappa_da_file(mappa);
   if (!m) return m.errore();
@@ -255,5 +259,6 @@ bozza::genere_file bozza::genere_di_file(const std::string& nome) {
     for (const char* c : {".osm", ".osm.gz", ".osm.bz2"})
       if (finisce(c)) return genere_file::mappa;
   if (finisce(".hgt") || finisce(".hgt.zip")) return genere_file::tessera;
+  if (finisce(".zip")) return genere_file::orario;
   return genere_file::altro;
 }

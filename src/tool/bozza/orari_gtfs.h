@@ -102,10 +102,6 @@ esito<std::vector<corsa_fra>> corse_fra(const orari_feed& f, const std::string& 
 // tranne 8/12/2023".
 std::string giorni_servizio(const servizio_feed& s);
 
-// `scenario draft --trips`: the listing of corse_fra, one trip in two lines.
-esito<std::string> elenco_corse(const std::string& feed, const std::string& da,
-                                const std::string& a);
-
 // A trip's stop as the draft takes it: the station's name (the stop's own
 // when it has no station), where the stop stands, its times (as in
 // passaggio_feed) and the station's id (the stop's own when it has none),

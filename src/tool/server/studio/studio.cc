@@ -159,7 +159,8 @@ std::string elenco(const studio& st) {
                      {"scenari", s},
                      {"compilati", k},
                      {"mappe", file_di(st.cartella, bozza::genere_file::mappa)},
-                     {"tessere", file_di(st.cartella, bozza::genere_file::tessera)}});
+                     {"tessere", file_di(st.cartella, bozza::genere_file::tessera)},
+                     {"orari", file_di(st.cartella, bozza::genere_file::orario)}});
 }
 
 // A draft from a map of the folder: the form's names, each checked against
@@ -182,11 +183,17 @@ int bozza_dalla_pagina(const std::string& cartella, const json& q, const coppia&
     return true;
   };
   bozza::opzioni_bozza o;
-  std::string mappa;
+  std::string mappa, orario;
   std::vector<std::string> tessere;
   if (!testo("mappa", mappa) || !testo("da", o.da) || !testo("a", o.a) ||
+      !testo("orario", orario) || !testo("corsa", o.corsa) ||
       !lista("via", bozza::kViaMassime, o.via) || !lista("tessere", kTessereMassime, tessere))
     return perche = "richiesta di bozza non valida", -1;
+  if (!orario.empty()) {
+    if (!nella_cartella(cartella, orario, bozza::genere_file::orario))
+      return perche = "«" + orario + "» non è un orario della cartella", -1;
+    o.gtfs = file::percorso(cartella, orario);
+  }
   if (!nella_cartella(cartella, mappa, bozza::genere_file::mappa))
     return perche = "«" + mappa + "» non è una mappa della cartella", -1;
   for (const std::string& t : tessere) {
@@ -194,7 +201,7 @@ int bozza_dalla_pagina(const std::string& cartella, const json& q, const coppia&
       return perche = "«" + t + "» non è una tessera della cartella", -1;
     o.dem.push_back(file::percorso(cartella, t));
   }
-  if (o.da.empty() || o.a.empty()) return perche = "la bozza vuole la partenza e l'arrivo", -1;
+  if (const std::string x = bozza::opzioni_impossibili(o); !x.empty()) return perche = x, -1;
   o.mappa = file::percorso(cartella, mappa);
   o.cartella = cartella, o.linea = c.linea, o.treno = c.treno;
   const esito_comando x = bozza::scrivi_bozza(o, false, false);
@@ -249,6 +256,26 @@ int fermate(const std::string& cartella, const json& q, std::string& risposta) {
   return f ? 200 : stato_http(f.errore());
 }
 
+// The trips of a feed of the folder from one stop to the other, as
+// `draft --trips` lists them, for the author to pick one.
+int corse(const std::string& cartella, const json& q, std::string& risposta) {
+  auto campo = [&](const char* k) {
+    return q.contains(k) && q[k].is_string() &&
+                   q[k].get_ref<const std::string&>().size() <= kNomeMassimo
+               ? q[k].get<std::string>()
+               : std::string();
+  };
+  const std::string f = campo("orario"), da = campo("da"), a = campo("a");
+  if (!nella_cartella(cartella, f, bozza::genere_file::orario) || da.empty() || a.empty()) {
+    risposta = testo_json({{"messaggio", "le corse vogliono un orario della cartella, da e a"}});
+    return 400;
+  }
+  const esito<std::string> e = bozza::elenco_corse(file::percorso(cartella, f), da, a);
+  risposta = testo_json({{"rapporto", e ? *e : e.errore().messaggio() + "\n"},
+                         {"stato", e ? kUscitaOk : stato_uscita(e.errore())}});
+  return 200;
+}
+
 // A new scenario, from the built-in or drafted from a map: its exit status
 // and report, or -1 and why it is refused.
 int nuovo(const std::string& cartella, const json& q, const std::string& a, const coppia& c,
@@ -284,6 +311,7 @@ int azione(studio& st, const std::string& corpo, std::string& risposta) {
     return 200;
   }
   if (a == "fermate") return fermate(cartella, q, risposta);
+  if (a == "corse") return corse(cartella, q, risposta);
   if (!q.contains("linea") || !q["linea"].is_string() || !q.contains("treno") ||
       !q["treno"].is_string())
     return rifiuta("manca lo scenario");
