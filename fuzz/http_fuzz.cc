@@ -15,7 +15,7 @@
 
 namespace {
 
-[[noreturn]] void guasto(const char* perche, std::string_view byte) {
+[[noreturn]] void rompi(const char* perche, std::string_view byte) {
   std::fprintf(stderr, "\n*** http_fuzz: %s: %.200s\n", perche, std::string(byte).c_str());
   std::abort();
 }
@@ -36,18 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     case 200:
     case 404:
     case 405:
-      if (!e.chiave) guasto("servita senza la chiave", byte);
-      if (byte.find("00ff17") == std::string_view::npos) guasto("chiave mai scritta", byte);
+      if (!e.chiave) rompi("servita senza la chiave", byte);
+      if (byte.find("00ff17") == std::string_view::npos) rompi("chiave mai scritta", byte);
       break;
     default:
-      guasto("risposta che il server non dà", byte);
+      rompi("risposta che il server non dà", byte);
   }
   if (e.stato == 200) {
     std::string minuscolo(byte);
     for (char& c : minuscolo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (minuscolo.find("127.0.0.1:8080") == std::string::npos &&
         minuscolo.find("localhost:8080") == std::string::npos)
-      guasto("servita a un altro host", byte);
+      rompi("servita a un altro host", byte);
   }
   return 0;
 }
